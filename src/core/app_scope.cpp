@@ -1,0 +1,33 @@
+#include "app_scope.h"
+
+#include "services/settings_service.h"
+
+#include <QJSEngine>
+
+static AppScope *s_instance = nullptr;
+
+AppScope::AppScope(SettingsService *settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    Q_ASSERT(!s_instance);
+    s_instance = this;
+}
+
+AppScope::~AppScope()
+{
+    s_instance = nullptr;
+}
+
+AppScope *AppScope::instance()
+{
+    return s_instance;
+}
+
+AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
+{
+    // Every page lies below the scope: loading one without it is a programming error.
+    Q_ASSERT_X(s_instance, "AppScope", "create the AppScope before loading QML");
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}

@@ -1,0 +1,162 @@
+#include "settings_service.h"
+
+#include "core/debug_log.h"
+#include "platform/known_folders.h"
+#include "platform/preference_store.h"
+
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString ytDlpPathKey = u"ytdlp_path"_s;
+const QString outputDirKey = u"output_dir"_s;
+const QString chatFormatKey = u"chat_format"_s;
+const QString keepRawJsonKey = u"keep_raw_json"_s;
+const QString writeInfoJsonKey = u"write_info_json"_s;
+const QString pickActionKey = u"favourite_pick_action"_s;
+const QString favouritesKey = u"favourite_channels"_s;
+} // namespace
+
+SettingsService::SettingsService(PreferenceStore &store, QObject *parent)
+    : QObject(parent)
+    , m_source(store)
+{
+}
+
+void SettingsService::init()
+{
+    m_source.open();
+    m_store = &m_source;
+
+    const QString path = m_store->text(ytDlpPathKey).value_or(QString());
+    if (path != m_ytDlpPath) {
+        m_ytDlpPath = path;
+        Q_EMIT ytDlpPathChanged();
+    }
+
+    const QString stored = m_store->text(outputDirKey).value_or(QString());
+    setOutputDirValue(stored.isEmpty() ? defaultOutputDir() : stored);
+
+    m_options = ChatOptions(ChatFormatX::fromPrefs(m_store->text(chatFormatKey)),
+                            m_store->boolean(keepRawJsonKey).value_or(false),
+                            m_store->boolean(writeInfoJsonKey).value_or(false));
+    Q_EMIT optionsChanged();
+
+    m_favourites = loadFavourites();
+    Q_EMIT favouritesChanged();
+
+    const FavouritePickAction::Value action = FavouritePickActionX::fromPrefs(m_store->text(pickActionKey));
+    if (action != m_pickAction) {
+        m_pickAction = action;
+        Q_EMIT pickActionChanged();
+    }
+}
+
+QString SettingsService::defaultOutputDir()
+{
+    if (const auto downloads = KnownFolders::downloads())
+        return *downloads;
+    return KnownFolders::documents().value_or(QString());
+}
+
+QList<FavouriteChannel> SettingsService::loadFavourites() const
+{
+    QList<FavouriteChannel> channels;
+    for (const QString &entry : m_store->textList(favouritesKey).value_or(QStringList())) {
+        const QJsonDocument document = QJsonDocument::fromJson(entry.toUtf8());
+        if (!document.isObject())
+            continue;
+        const auto channel = FavouriteChannel::fromJson(document.object());
+        if (channel && !channel->channelId().isEmpty())
+            channels.append(*channel);
+    }
+    return channels;
+}
+
+template<typename Write>
+void SettingsService::persist(Write &&write)
+{
+    if (!m_store)
+        return;
+    try {
+        write(*m_store);
+    } catch (const PreferenceError &error) {
+        debugLog(u"SettingsService: could not save preferences: "_s + error.message());
+    }
+}
+
+void SettingsService::setYtDlpPath(const QString &path)
+{
+    if (path != m_ytDlpPath) {
+        m_ytDlpPath = path;
+        Q_EMIT ytDlpPathChanged();
+    }
+    persist([&](PreferenceStore &store) { store.setText(ytDlpPathKey, path); });
+}
+
+void SettingsService::setOutputDirValue(const QString &path)
+{
+    if (path == m_outputDir)
+        return;
+    m_outputDir = path;
+    Q_EMIT outputDirChanged();
+}
+
+void SettingsService::setOutputDir(const QString &path)
+{
+    setOutputDirValue(path);
+    persist([&](PreferenceStore &store) { store.setText(outputDirKey, path); });
+}
+
+void SettingsService::setOptions(const ChatOptions &options)
+{
+    m_options = options;
+    Q_EMIT optionsChanged();
+    persist([&](PreferenceStore &store) {
+        store.setText(chatFormatKey, ChatFormatX::toPrefs(options.format()));
+        store.setBoolean(keepRawJsonKey, options.keepRawJson());
+        store.setBoolean(writeInfoJsonKey, options.writeInfoJson());
+    });
+}
+
+void SettingsService::setPickAction(FavouritePickAction::Value action)
+{
+    if (action != m_pickAction) {
+        m_pickAction = action;
+        Q_EMIT pickActionChanged();
+    }
+    persist([&](PreferenceStore &store) { store.setText(pickActionKey, FavouritePickActionX::toPrefs(action)); });
+}
+
+bool SettingsService::isFavourite(const QString &channelId) const
+{
+    return std::any_of(m_favourites.cbegin(), m_favourites.cend(),
+                       [&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+}
+
+void SettingsService::addFavourite(const FavouriteChannel &channel)
+{
+    if (channel.channelId().isEmpty() || isFavourite(channel.channelId()))
+        return;
+    m_favourites.append(channel);
+    Q_EMIT favouritesChanged();
+    persistFavourites();
+}
+
+void SettingsService::removeFavourite(const QString &channelId)
+{
+    m_favourites.removeIf([&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+    Q_EMIT favouritesChanged();
+    persistFavourites();
+}
+
+void SettingsService::persistFavourites()
+{
+    persist([this](PreferenceStore &store) {
+        QStringList entries;
+        for (const FavouriteChannel &channel : std::as_const(m_favourites))
+            entries.append(channel.toJsonText());
+        store.setTextList(favouritesKey, entries);
+    });
+}

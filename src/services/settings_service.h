@@ -1,0 +1,73 @@
+#pragma once
+
+#include "models/chat_options.h"
+#include "models/favourite_channel.h"
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class PreferenceStore;
+
+// Every setting that outlives a run, apart from the theme. Loaded once by init(); each change is
+// published at once and then written to the preference store.
+class SettingsService : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once at start-up")
+    Q_PROPERTY(QString ytDlpPath READ ytDlpPath WRITE setYtDlpPath NOTIFY ytDlpPathChanged)
+    Q_PROPERTY(QString outputDir READ outputDir WRITE setOutputDir NOTIFY outputDirChanged)
+    Q_PROPERTY(ChatOptions options READ options WRITE setOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QList<FavouriteChannel> favourites READ favourites NOTIFY favouritesChanged)
+    Q_PROPERTY(FavouritePickAction::Value pickAction READ pickAction WRITE setPickAction NOTIFY pickActionChanged)
+
+public:
+    explicit SettingsService(PreferenceStore &store, QObject *parent = nullptr);
+
+    // Opens the store and loads every setting in order. Throws PreferenceError; the settings
+    // loaded before the failing step keep their loaded values, later ones their initial values.
+    void init();
+
+    QString ytDlpPath() const { return m_ytDlpPath; }
+    QString outputDir() const { return m_outputDir; }
+    ChatOptions options() const { return m_options; }
+    QList<FavouriteChannel> favourites() const { return m_favourites; }
+    FavouritePickAction::Value pickAction() const { return m_pickAction; }
+
+    Q_INVOKABLE void setYtDlpPath(const QString &path);
+    Q_INVOKABLE void setOutputDir(const QString &path);
+    // Always a change: a new record is a new value even when its fields are equal.
+    Q_INVOKABLE void setOptions(const ChatOptions &options);
+    Q_INVOKABLE void setPickAction(FavouritePickAction::Value action);
+
+    Q_INVOKABLE bool isFavourite(const QString &channelId) const;
+    Q_INVOKABLE void addFavourite(const FavouriteChannel &channel);
+    Q_INVOKABLE void removeFavourite(const QString &channelId);
+
+    static QString defaultOutputDir();
+
+Q_SIGNALS:
+    void ytDlpPathChanged();
+    void outputDirChanged();
+    void optionsChanged();
+    void favouritesChanged();
+    void pickActionChanged();
+
+private:
+    QList<FavouriteChannel> loadFavourites() const;
+    void persistFavourites();
+    // Runs one write when the store is open; a failed write is logged and otherwise ignored.
+    template<typename Write>
+    void persist(Write &&write);
+
+    void setOutputDirValue(const QString &path);
+
+    PreferenceStore &m_source;
+    PreferenceStore *m_store = nullptr; // set once init() has opened m_source
+    QString m_ytDlpPath;
+    QString m_outputDir;
+    ChatOptions m_options;
+    QList<FavouriteChannel> m_favourites;
+    FavouritePickAction::Value m_pickAction = FavouritePickAction::DownloadNow;
+};

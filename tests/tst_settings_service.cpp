@@ -1,0 +1,178 @@
+#include "pelmar_design/pelmar_theme_service.h"
+#include "platform/preference_store.h"
+#include "services/settings_service.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSettingsService : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile()
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonObject stored() { return QJsonDocument::fromJson(readFile()).object(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(u"prefs/preferences.json"_s);
+        QFile::remove(m_path);
+    }
+
+    void firstRunLoadsDefaultsAndWritesNothing()
+    {
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        QCOMPARE(settings.ytDlpPath(), QString());
+        QCOMPARE(settings.outputDir(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        QCOMPARE(settings.options().format(), ChatFormat::ReadableText);
+        QCOMPARE(settings.options().keepRawJson(), false);
+        QCOMPARE(settings.options().writeInfoJson(), false);
+        QVERIFY(settings.favourites().isEmpty());
+        QCOMPARE(settings.pickAction(), FavouritePickAction::DownloadNow);
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    void loadsStoredValues()
+    {
+        QDir().mkpath(m_dir.filePath(u"prefs"_s));
+        const QJsonArray favourites{u"not json"_s, u"{\"channelId\":\"\",\"name\":\"empty\"}"_s,
+                                    u"{\"channelId\":5}"_s,
+                                    u"{\"channelId\":\"UC1\",\"name\":\"One\",\"channelUrl\":\"u1\"}"_s,
+                                    u"{\"channelId\":\"UC1\",\"name\":\"Again\"}"_s};
+        writeFile(QJsonDocument(QJsonObject{{u"ytdlp_path"_s, u"/opt/yt-dlp"_s},
+                                            {u"output_dir"_s, u""_s},
+                                            {u"chat_format"_s, u"csv"_s},
+                                            {u"keep_raw_json"_s, true},
+                                            {u"favourite_pick_action"_s, u"fillUrlBox"_s},
+                                            {u"favourite_channels"_s, favourites}})
+                      .toJson());
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        QCOMPARE(settings.ytDlpPath(), u"/opt/yt-dlp"_s);
+        // An empty folder behaves as if none was stored.
+        QCOMPARE(settings.outputDir(), SettingsService::defaultOutputDir());
+        QCOMPARE(settings.options().format(), ChatFormat::Csv);
+        QCOMPARE(settings.options().keepRawJson(), true);
+        QCOMPARE(settings.options().writeInfoJson(), false);
+        QCOMPARE(settings.pickAction(), FavouritePickAction::FillUrlBox);
+        // Unreadable entries are skipped; duplicates load as stored.
+        QCOMPARE(settings.favourites().size(), 2);
+        QCOMPARE(settings.favourites().at(0).name(), u"One"_s);
+
+        QSignalSpy changed(&settings, &SettingsService::favouritesChanged);
+        settings.removeFavourite(u"UC1"_s);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(settings.favourites().isEmpty());
+        QCOMPARE(stored().value(u"favourite_channels"_s).toArray(), QJsonArray());
+    }
+
+    void wrongKindStopsLoadingAtThatStep()
+    {
+        writeFile(R"({"ytdlp_path":"/x","output_dir":true,"chat_format":"csv"})");
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        QVERIFY_THROWS_EXCEPTION(PreferenceError, settings.init());
+        QCOMPARE(settings.ytDlpPath(), u"/x"_s);
+        QCOMPARE(settings.outputDir(), QString());
+        QCOMPARE(settings.options().format(), ChatFormat::ReadableText);
+        // The store is open, so later changes are written.
+        settings.setOutputDir(u"/chosen"_s);
+        QCOMPARE(stored().value(u"output_dir"_s).toString(), u"/chosen"_s);
+    }
+
+    void brokenFileIsNeverOverwritten()
+    {
+        QDir().mkpath(m_dir.filePath(u"prefs"_s));
+        writeFile("{ not json");
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        QVERIFY_THROWS_EXCEPTION(PreferenceError, settings.init());
+        QCOMPARE(settings.outputDir(), QString());
+        settings.setOutputDir(u"/somewhere"_s);
+        settings.addFavourite(FavouriteChannel(u"UC1"_s, u"One"_s, u"u"_s));
+        QCOMPARE(settings.outputDir(), u"/somewhere"_s);
+        QCOMPARE(settings.favourites().size(), 1);
+        QCOMPARE(readFile(), QByteArray("{ not json"));
+    }
+
+    void notifiesOnlyOnRealChangesButAlwaysWrites()
+    {
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        QSignalSpy folder(&settings, &SettingsService::outputDirChanged);
+        QSignalSpy options(&settings, &SettingsService::optionsChanged);
+        QSignalSpy favourites(&settings, &SettingsService::favouritesChanged);
+
+        settings.setOutputDir(settings.outputDir());
+        QCOMPARE(folder.count(), 0);
+        QCOMPARE(stored().value(u"output_dir"_s).toString(), settings.outputDir());
+
+        settings.setOptions(settings.options().copyWith());
+        QCOMPARE(options.count(), 1);
+        QCOMPARE(stored().value(u"chat_format"_s).toString(), u"readableText"_s);
+        QCOMPARE(stored().value(u"keep_raw_json"_s), QJsonValue(false));
+        QCOMPARE(stored().value(u"write_info_json"_s), QJsonValue(false));
+
+        settings.addFavourite(FavouriteChannel(u"UC1"_s, u"One"_s, u"u1"_s));
+        settings.addFavourite(FavouriteChannel(u"UC1"_s, u"Other"_s, u"u2"_s));
+        settings.addFavourite(FavouriteChannel(u""_s, u"No id"_s, u"u3"_s));
+        QCOMPARE(favourites.count(), 1);
+        QVERIFY(settings.isFavourite(u"UC1"_s));
+        QVERIFY(!settings.isFavourite(u"uc1"_s));
+        QCOMPARE(stored().value(u"favourite_channels"_s).toArray(),
+                 QJsonArray{u"{\"channelId\":\"UC1\",\"name\":\"One\",\"channelUrl\":\"u1\"}"_s});
+
+        settings.removeFavourite(u"absent"_s);
+        QCOMPARE(favourites.count(), 2);
+    }
+
+    void themeModeIsStoredBesideTheSettings()
+    {
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        settings.setYtDlpPath(u"/y"_s);
+        PelmarThemeService *theme = PelmarThemeService::instance();
+        theme->init(store);
+        QVERIFY(!theme->hasStoredMode());
+        QCOMPARE(theme->mode(), PelmarThemeMode::Light);
+        QSignalSpy modeChanged(theme, &PelmarThemeService::modeChanged);
+        theme->storeMode(PelmarThemeMode::Classic);
+        theme->storeMode(PelmarThemeMode::Classic);
+        QCOMPARE(modeChanged.count(), 1);
+        QVERIFY(theme->hasStoredMode());
+        QCOMPARE(stored().value(u"pelmar_theme_mode"_s).toString(), u"classic"_s);
+        QCOMPARE(stored().value(u"ytdlp_path"_s).toString(), u"/y"_s);
+        QCOMPARE(PelmarThemeModeX::fromPrefs(u"Classic"_s), PelmarThemeMode::Light);
+        QCOMPARE(PelmarThemeModeX::fromPrefs(u"highContrast"_s), PelmarThemeMode::HighContrast);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsService)
+#include "tst_settings_service.moc"
