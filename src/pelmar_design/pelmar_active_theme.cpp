@@ -34,6 +34,13 @@ PelmarActiveTheme *PelmarActiveTheme::create(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
+QColor PelmarActiveTheme::withAlpha(const QColor &color, qreal alpha) const
+{
+    QColor result = color;
+    result.setAlphaF(float(alpha));
+    return result;
+}
+
 void PelmarActiveTheme::fadeTo(PelmarTheme *theme)
 {
     if (theme == m_theme)

@@ -41,6 +41,8 @@ public:
     static PelmarActiveTheme *create(QQmlEngine *, QJSEngine *);
 
     PelmarTheme *theme() const { return m_theme; }
+    // The colour at the given opacity, for state layers and disabled controls (Qt 6.4 has no Qt.alpha).
+    Q_INVOKABLE QColor withAlpha(const QColor &color, qreal alpha) const;
     bool fading() const { return m_fade.state() == QAbstractAnimation::Running; }
 
 #define PELMAR_COLOR_GETTER(name)                                                                            \

@@ -21,8 +21,9 @@ QFont roboto(int pixelSize, int weight, qreal letterSpacing = 0)
     QFont font(u"Roboto"_s);
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
-    if (letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    // Set explicitly, so that a control does not take the Material style's upper case and tracking.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    font.setCapitalization(QFont::MixedCase);
     return font;
 }
 
