@@ -35,11 +35,10 @@ T.Button {
     font: Theme.buttonLabel
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: row
             anchors.centerIn: parent
             spacing: control.spacing
 
@@ -79,7 +78,10 @@ T.Button {
 
         layer.enabled: control.elevation > 0
         layer.effect: ElevationEffect {
+            // The effect is made from a component in the button's context, which qmllint cannot see.
+            // qmllint disable unqualified
             elevation: control.elevation
+            // qmllint enable unqualified
         }
     }
 }

@@ -21,7 +21,7 @@ Item {
         id: canvas
 
         // Four grow-and-shrink cycles of 270 degrees each make three whole turns, so the loop is seamless.
-        property real phase: 0
+        property real phase
 
         anchors.fill: parent
         antialiasing: true
