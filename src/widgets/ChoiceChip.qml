@@ -41,6 +41,7 @@ T.AbstractButton {
             spacing: control.spacing
 
             MaterialIcon {
+                objectName: "check"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.showCheck
                 name: "check"

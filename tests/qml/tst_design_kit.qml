@@ -136,7 +136,9 @@ TestCase {
         sameColor(chip.background.color, Theme.chipBackground, "chip")
         sameColor(findChild(chip, "label").color, Theme.chipForeground, "chip label")
         compare(chip.background.border.width, Theme.useMaterial3 ? 1 : 0)
-        verify(selected.width > chip.width - 1 || !Theme.useMaterial3) // room for the tick
+        // Material 3 ticks the selected chip; Material 2 shows the tint alone.
+        compare(findChild(selected, "check").visible, Theme.useMaterial3)
+        compare(findChild(chip, "check").visible, false)
         const chipClicks = createTemporaryObject(spyComponent, testCase, { target: chip, signalName: "clicked" })
         mouseClick(chip)
         compare(chipClicks.count, 1)
