@@ -378,10 +378,9 @@ PelmarThemeData PelmarThemes::highContrastData()
     d.textFieldFocusedBorderWidth = 3;
     d.textFieldLabel.setWeight(QFont::Bold);
 
+    // Large and medium body text are 16 and 14 in the Material 3 scale already.
     d.titleLarge.setWeight(QFont::Bold);
     d.titleMedium.setWeight(QFont::DemiBold);
-    d.bodyLarge.setPixelSize(16);
-    d.bodyMedium.setPixelSize(14);
     return d;
 }
 

@@ -10,12 +10,6 @@ static const std::array<Vec3, 3> srgbToXyz{{
     {0.01932141, 0.11916382, 0.95034478},
 }};
 
-static const std::array<Vec3, 3> xyzToSrgb{{
-    {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
-    {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
-    {0.05562093689691305, -0.20395524564742123, 1.0571799111220335},
-}};
-
 static const Vec3 d65{95.047, 100.0, 108.883};
 
 double signum(double value)
@@ -86,15 +80,6 @@ int greenFromArgb(Argb argb)
 int blueFromArgb(Argb argb)
 {
     return int(argb & 255);
-}
-
-Argb argbFromXyz(double x, double y, double z)
-{
-    const auto &m = xyzToSrgb;
-    const double linearR = m[0][0] * x + m[0][1] * y + m[0][2] * z;
-    const double linearG = m[1][0] * x + m[1][1] * y + m[1][2] * z;
-    const double linearB = m[2][0] * x + m[2][1] * y + m[2][2] * z;
-    return argbFromRgb(delinearized(linearR), delinearized(linearG), delinearized(linearB));
 }
 
 Vec3 xyzFromArgb(Argb argb)

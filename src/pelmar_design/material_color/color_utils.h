@@ -24,7 +24,6 @@ Argb argbFromLinrgb(const Vec3 &linrgb);
 int redFromArgb(Argb argb);
 int greenFromArgb(Argb argb);
 int blueFromArgb(Argb argb);
-Argb argbFromXyz(double x, double y, double z);
 Vec3 xyzFromArgb(Argb argb);
 Argb argbFromLstar(double lstar);
 double lstarFromArgb(Argb argb);
