@@ -14,7 +14,14 @@ ApplicationWindow {
     visible: true
     title: "Quillory"
 
-    Material.theme: PelmarThemeService.mode === PelmarThemeMode.Dark ? Material.Dark : Material.Light
+    // The window follows the live theme, which fades between themes; the stock controls follow too.
+    color: Theme.pageBackground
+    font: Theme.bodyMedium
+    Material.theme: Theme.isDark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.pageBackground
+    Material.foreground: Theme.onSurface
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,5 +42,14 @@ ApplicationWindow {
             Layout.fillHeight: true
             initialItem: HomeScreen {}
         }
+    }
+
+    // Above every page, so that a notice outlives the page that raised it.
+    NoticeArea {
+        objectName: "noticeArea"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 1
     }
 }

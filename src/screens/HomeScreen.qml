@@ -110,21 +110,21 @@ Page {
 
             AppIconButton {
                 objectName: "favouritesButton"
-                icon: "star_outline"
+                icon.name: "star_outline"
                 tooltip: "Favourite channels"
                 color: "white"
                 onClicked: root.openFavourites()
             }
             AppIconButton {
                 objectName: "helpButton"
-                icon: "help_outline"
+                icon.name: "help_outline"
                 tooltip: "Help"
                 color: "white"
                 onClicked: root.StackView.view.push(helpPage)
             }
             AppIconButton {
                 objectName: "settingsButton"
-                icon: "settings"
+                icon.name: "settings"
                 tooltip: "Settings"
                 color: "white"
                 onClicked: root.StackView.view.push(settingsPage)
@@ -172,7 +172,7 @@ Page {
                             onAccepted: root.startDownload()
                             trailingItem: AppIconButton {
                                 objectName: "pasteButton"
-                                icon: "content_paste"
+                                icon.name: "content_paste"
                                 tooltip: "Paste"
                                 onClicked: root.pasteUrl()
                             }
@@ -180,7 +180,7 @@ Page {
 
                         FilledButton {
                             objectName: "downloadButton"
-                            icon: "download"
+                            icon.name: "download"
                             text: root.downloads.busy ? "Add to queue" : "Download"
                             onClicked: root.startDownload()
                         }
@@ -302,7 +302,7 @@ Page {
                     TextButton {
                         objectName: "clearFinishedButton"
                         visible: root.downloads.hasFinished
-                        icon: "clear_all"
+                        icon.name: "clear_all"
                         text: "Clear finished"
                         onClicked: root.downloads.clearFinished()
                     }

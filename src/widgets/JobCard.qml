@@ -86,7 +86,7 @@ AppCard {
                 AppIconButton {
                     objectName: "cancelButton"
                     visible: card.job.status === JobStatus.Queued || card.job.status === JobStatus.Running
-                    icon: card.job.status === JobStatus.Queued ? "close" : "stop_circle"
+                    icon.name: card.job.status === JobStatus.Queued ? "close" : "stop_circle"
                     tooltip: card.job.status === JobStatus.Queued ? "Remove from queue" : "Cancel"
                     onClicked: card.cancel()
                 }
@@ -94,14 +94,14 @@ AppCard {
                 AppIconButton {
                     objectName: "retryButton"
                     visible: card.job.status > JobStatus.Done
-                    icon: "refresh"
+                    icon.name: "refresh"
                     tooltip: "Try again"
                     onClicked: card.retry()
                 }
                 AppIconButton {
                     objectName: "removeButton"
                     visible: card.job.status >= JobStatus.Done
-                    icon: "delete_outline"
+                    icon.name: "delete_outline"
                     tooltip: "Remove"
                     onClicked: card.remove()
                 }
@@ -154,7 +154,7 @@ AppCard {
 
                 TextButton {
                     objectName: "openJobFolderButton"
-                    icon: "folder_open"
+                    icon.name: "folder_open"
                     text: "Open folder"
                     onClicked: card.openFolder()
                 }
@@ -231,7 +231,7 @@ AppCard {
         }
         AppIconButton {
             objectName: "copyPathButton"
-            icon: "content_copy"
+            icon.name: "content_copy"
             tooltip: "Copy full path"
             size: 32
             iconSize: 16

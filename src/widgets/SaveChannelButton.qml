@@ -43,7 +43,7 @@ Item {
         id: button
         objectName: "saveChannelTextButton"
         visible: !root.busy
-        icon: "star_outline"
+        icon.name: "star_outline"
         text: "Save channel"
         onClicked: root.save()
     }

@@ -22,7 +22,7 @@ Page {
             spacing: 4
             AppIconButton {
                 objectName: "backButton"
-                icon: "arrow_back"
+                icon.name: "arrow_back"
                 tooltip: "Back"
                 color: Theme.appBarForeground
                 onClicked: page.StackView.view.pop()

@@ -1,0 +1,276 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import QtTest
+import Quillory
+
+// The design kit's controls in each of the four themes, the check option's wishes, the notices and
+// the window's following of the theme.
+TestCase {
+    id: testCase
+    name: "DesignKit"
+    when: windowShown
+    // A test case is invisible by default, and so would be the controls made inside it.
+    visible: true
+    width: 800
+    height: 600
+
+    function showMode(mode) {
+        PelmarThemeService.setMode(mode)
+        tryCompare(Theme, "fading", false)
+        compare(Theme.theme, PelmarThemes.forMode(mode))
+    }
+
+    function sameColor(actual, expected, what) {
+        verify(Qt.colorEqual(actual, expected), what + ": " + actual + ", expected " + expected)
+    }
+
+    function cleanupTestCase() {
+        Notices.dismiss()
+        showMode(PelmarThemeMode.Light)
+    }
+
+    Component {
+        id: gallery
+
+        ColumnLayout {
+            width: 760
+            spacing: 8
+
+            PelmarGradientHeader {
+                objectName: "header"
+                Layout.fillWidth: true
+                leftPadding: 24
+                topPadding: 18
+                rightPadding: 14
+                bottomPadding: 18
+                RowLayout {
+                    objectName: "headerRow"
+                    MaterialIcon { name: "forum"; color: "white" }
+                    AppIconButton { objectName: "settingsButton"; icon.name: "settings"; tooltip: "Settings"; iconColor: "white" }
+                }
+            }
+            AppCard {
+                objectName: "card"
+                Layout.fillWidth: true
+                ColumnLayout {
+                    objectName: "cardColumn"
+                    OutlinedTextField {
+                        objectName: "field"
+                        Layout.fillWidth: true
+                        leadingIcon: "link"
+                        placeholderText: "A link"
+                        trailing: AppIconButton { objectName: "pasteButton"; icon.name: "content_paste"; tooltip: "Paste" }
+                    }
+                    FilledButton { objectName: "filled"; icon.name: "download"; text: "Download" }
+                    TextButton { objectName: "textButton"; text: "Change" }
+                    AppDivider { objectName: "divider"; Layout.fillWidth: true }
+                    ChoiceChip { objectName: "selectedChip"; text: "Readable text"; selected: true }
+                    ChoiceChip { objectName: "chip"; text: "Raw JSON" }
+                    CheckOption { objectName: "option"; text: "Also keep raw JSON"; checked: true }
+                    LinearProgress { objectName: "progress"; Layout.fillWidth: true }
+                    Spinner { objectName: "spinner"; size: 22; strokeWidth: 2.5 }
+                    StatusBox {
+                        objectName: "errorBox"
+                        Layout.fillWidth: true
+                        color: Theme.failure
+                        Text { text: "It failed." }
+                    }
+                    MaterialIcon { objectName: "icon"; name: "download" }
+                }
+            }
+            NoticeArea { objectName: "notices"; Layout.fillWidth: true }
+        }
+    }
+
+    function test_everyControlInEveryTheme_data() {
+        return [
+            { tag: "light", mode: PelmarThemeMode.Light },
+            { tag: "dark", mode: PelmarThemeMode.Dark },
+            { tag: "classic", mode: PelmarThemeMode.Classic },
+            { tag: "highContrast", mode: PelmarThemeMode.HighContrast },
+        ]
+    }
+
+    function test_everyControlInEveryTheme(data) {
+        showMode(data.mode)
+        const root = createTemporaryObject(gallery, testCase)
+        verify(root)
+        for (const name of ["header", "settingsButton", "card", "field", "pasteButton", "filled", "textButton",
+                            "divider", "selectedChip", "chip", "option", "progress", "spinner", "errorBox", "icon"]) {
+            const item = findChild(root, name)
+            verify(item, name)
+            verify(item.width > 0 && item.height > 0, name + " has no size")
+        }
+
+        // The header's content fills the band less its padding.
+        const header = findChild(root, "header")
+        compare(findChild(root, "headerRow").width, header.width - 24 - 14)
+        compare(header.height, findChild(root, "headerRow").height + 36)
+
+        // Buttons keep their labels as written, in the theme's colours.
+        const filled = findChild(root, "filled")
+        const label = findChild(filled, "label")
+        compare(label.text, "Download")
+        compare(label.font.capitalization, Font.MixedCase)
+        compare(filled.height, Theme.buttonHeight)
+        sameColor(filled.background.color, Theme.filledButtonBackground, "filled button")
+        sameColor(label.color, Theme.filledButtonForeground, "filled button label")
+        compare(filled.background.border.width, Theme.filledButtonBorderWidth)
+        const textLabel = findChild(findChild(root, "textButton"), "label")
+        compare(textLabel.font.capitalization, Font.MixedCase)
+        sameColor(textLabel.color, Theme.textButtonForeground, "text button label")
+
+        const card = findChild(root, "card")
+        sameColor(card.background.color, Theme.cardColor, "card")
+        compare(card.background.radius, Theme.cardRadius)
+        compare(card.background.border.width, Theme.cardBorderWidth)
+        compare(findChild(root, "cardColumn").width, card.width - 32)
+
+        // A chip shows its selection only through `selected`, which its owner sets.
+        const selected = findChild(root, "selectedChip")
+        sameColor(selected.background.color, Theme.chipSelectedBackground, "selected chip")
+        sameColor(findChild(selected, "label").color, Theme.chipSelectedForeground, "selected chip label")
+        compare(selected.background.border.width, 0)
+        const chip = findChild(root, "chip")
+        sameColor(chip.background.color, Theme.chipBackground, "chip")
+        sameColor(findChild(chip, "label").color, Theme.chipForeground, "chip label")
+        compare(chip.background.border.width, Theme.useMaterial3 ? 1 : 0)
+        // Material 3 ticks the selected chip; Material 2 shows the tint alone.
+        compare(findChild(selected, "check").visible, Theme.useMaterial3)
+        compare(findChild(chip, "check").visible, false)
+        const chipClicks = createTemporaryObject(spyComponent, testCase, { target: chip, signalName: "clicked" })
+        mouseClick(chip)
+        compare(chipClicks.count, 1)
+        compare(chip.selected, false)
+
+        // The text field's border: 1 px outline at rest, the focused border once it has the focus.
+        const field = findChild(root, "field")
+        compare(field.height, 48)
+        sameColor(field.background.border.color, Theme.textFieldBorderColor, "field border")
+        compare(field.background.border.width, Theme.textFieldBorderWidth)
+        field.forceActiveFocus()
+        sameColor(field.background.border.color, Theme.textFieldFocusedBorderColor, "focused field border")
+        compare(field.background.border.width, Theme.textFieldFocusedBorderWidth)
+        verify(findChild(field, "placeholder").visible)
+        const paste = findChild(root, "pasteButton")
+        verify(paste.x + paste.width <= field.width)
+
+        const errorBox = findChild(root, "errorBox")
+        sameColor(errorBox.background.color, Theme.withAlpha(Theme.failure, 0.12), "status box fill")
+        sameColor(errorBox.background.border.color, Theme.withAlpha(Theme.failure, 0.4), "status box border")
+        compare(errorBox.background.radius, 8)
+
+        const divider = findChild(root, "divider")
+        sameColor(divider.color, Theme.dividerColor, "divider")
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    Component {
+        id: optionComponent
+        CheckOption { text: "Save video info (.info.json)" }
+    }
+
+    function test_checkOptionWishesTheOtherValue_data() {
+        return [
+            { tag: "row tap, unchecked", checked: false, how: "row" },
+            { tag: "row tap, checked", checked: true, how: "row" },
+            { tag: "box, unchecked", checked: false, how: "box" },
+            { tag: "box, checked", checked: true, how: "box" },
+            { tag: "space, unchecked", checked: false, how: "space" },
+        ]
+    }
+
+    function test_checkOptionWishesTheOtherValue(data) {
+        const option = createTemporaryObject(optionComponent, testCase, { checked: data.checked })
+        const spy = createTemporaryObject(spyComponent, testCase, { target: option, signalName: "toggled" })
+        const box = findChild(option, "box")
+        if (data.how === "row") {
+            mouseClick(findChild(option, "label"))
+        } else if (data.how === "box") {
+            mouseClick(box)
+        } else {
+            option.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+        }
+        compare(spy.count, 1)
+        compare(spy.signalArguments[0][0], !data.checked)
+        // Nothing changes until the owner takes the wish ...
+        compare(option.checked, data.checked)
+        compare(box.checked, data.checked)
+        // ... and then the box follows the owner.
+        option.checked = !data.checked
+        compare(box.checked, !data.checked)
+    }
+
+    Component {
+        id: noticeAreaComponent
+        NoticeArea { width: 400 }
+    }
+
+    Component {
+        id: pageComponent
+        Item {
+            function complain() { Notices.show("Could not open /tmp", 60000) }
+        }
+    }
+
+    function test_noticesReplaceAndExpire() {
+        const area = createTemporaryObject(noticeAreaComponent, testCase)
+        const text = findChild(area, "noticeText")
+
+        // A notice outlives the page that raised it.
+        const page = createTemporaryObject(pageComponent, testCase)
+        page.complain()
+        page.destroy()
+        wait(0)
+        verify(Notices.shown)
+        compare(text.text, "Could not open /tmp")
+        verify(area.visible)
+        sameColor(text.color, Theme.snackBarForeground, "notice text")
+
+        // A newer notice replaces it and brings its own time.
+        Notices.show("Path copied", 50)
+        compare(Notices.text, "Path copied")
+        compare(text.text, "Path copied")
+        tryCompare(Notices, "shown", false)
+        tryCompare(area, "visible", false)
+
+        Notices.show("Paste a YouTube link first")
+        compare(Notices.durationMs, 4000)
+        verify(Notices.shown)
+        Notices.dismiss()
+        verify(!Notices.shown)
+    }
+
+    Component {
+        id: appComponent
+        QuilloryApp {}
+    }
+
+    function test_windowFollowsTheTheme_data() {
+        return [
+            { tag: "dark", mode: PelmarThemeMode.Dark, materialTheme: Material.Dark },
+            { tag: "classic", mode: PelmarThemeMode.Classic, materialTheme: Material.Light },
+            { tag: "highContrast", mode: PelmarThemeMode.HighContrast, materialTheme: Material.Light },
+            { tag: "light", mode: PelmarThemeMode.Light, materialTheme: Material.Light },
+        ]
+    }
+
+    function test_windowFollowsTheTheme(data) {
+        const app = createTemporaryObject(appComponent, testCase)
+        verify(app)
+        verify(findChild(app.contentItem, "noticeArea"))
+        showMode(data.mode)
+        const theme = PelmarThemes.forMode(data.mode)
+        sameColor(app.color, theme.pageBackground, "window")
+        compare(app.Material.theme, data.materialTheme)
+        sameColor(app.Material.accent, theme.primary, "Material accent")
+        sameColor(app.Material.foreground, theme.onSurface, "Material foreground")
+        app.close()
+    }
+}
