@@ -25,7 +25,7 @@ std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const
     if (!raw.open(QIODevice::ReadOnly))
         throw ConversionError(raw.errorString());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(raw.readAll());
+    const QString text = decoder.decode(raw.readAll());
     if (decoder.hasError())
         throw ConversionError(QStringLiteral("the file is not valid UTF-8: ") + rawPath);
     const QString target = outputPath(format, rawPath);
