@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -471,6 +473,44 @@ private Q_SLOTS:
         QVERIFY2(job->log().contains(u"[youtube] bad bytes \uFFFD\uFFFD here"_s), describe(job));
         QVERIFY2(job->log().contains(u"[youtube] split ż character"_s), describe(job));
         QCOMPARE(job->title(), std::optional<QString>(defaultTitle));
+    }
+
+    void pagesSeeTheQueueThroughTheModel()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            QtObject {
+                required property QtObject service
+                readonly property int count: service.jobs.count
+                readonly property bool busy: service.busy
+                readonly property bool hasFinished: service.hasFinished
+                readonly property QtObject first: count > 0 ? service.jobs.get(0) : null
+                readonly property string statusText: first ? first.statusText : ""
+                readonly property string logText: first ? first.logText : ""
+            })",
+                          QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> page(
+            component.createWithInitialProperties({{u"service"_s, QVariant::fromValue(m_service.get())}}));
+        QVERIFY(page);
+
+        DownloadJob *failed = m_service->enqueue(u"not a link"_s, ChatOptions());
+        DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions(ChatFormat::RawJson, false, false));
+        QCOMPARE(page->property("count").toInt(), 2);
+        QCOMPARE(page->property("busy").toBool(), true);
+        QCOMPARE(page->property("hasFinished").toBool(), true);
+        QCOMPARE(page->property("first").value<QObject *>(), job);
+
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QCOMPARE(page->property("statusText").toString(), u"Saved 1 file"_s);
+        QTRY_COMPARE(page->property("logText").toString(), job->log().join(u'\n'));
+        QTRY_COMPARE(page->property("busy").toBool(), false);
+
+        m_service->remove(job);
+        QCOMPARE(page->property("count").toInt(), 1);
+        QCOMPARE(page->property("first").value<QObject *>(), failed);
     }
 
     void realYtDlpOfflineFailsWithItsOwnReason()
