@@ -246,6 +246,21 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(base + u".info.json"_s), options.writeInfoJson());
     }
 
+    void percentSignsInTheFolderAreKept()
+    {
+        const QString folder = m_dir->filePath(u"50% of %(id)s"_s);
+        m_outputDir = folder;
+        const QString url = watchUrl(u"ok"_s);
+        DownloadJob *job = m_service->enqueue(url, ChatOptions(ChatFormat::RawJson, false, false));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        const QString chat = folder + u'/' + defaultTitle + u" [ok].live_chat.json"_s;
+        QCOMPARE(job->outputFiles(), QStringList{chat});
+        QVERIFY(QFile::exists(chat));
+        m_outputDir = m_dir->filePath(u"50%% of %%(id)s"_s);
+        QCOMPARE(job->log().first(), commandLine(url, false));
+    }
+
     void titleComesFromTheSubtitlesLine_data()
     {
         QTest::addColumn<QString>("fileName");

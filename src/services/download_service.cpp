@@ -181,7 +181,9 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-    const QStringList arguments = buildArgs(job->options(), joinPath(folder, outputTemplateName), job->url());
+    // yt-dlp expands "%" anywhere in the template: a folder named "50%" or "%(id)s" must stay as named.
+    const QString escapedFolder = QString(folder).replace(u'%', u"%%"_s);
+    const QStringList arguments = buildArgs(job->options(), joinPath(escapedFolder, outputTemplateName), job->url());
     job->setStatusText(u"Fetching video info…"_s);
     job->appendLog(u"> "_s + executable + u' ' + arguments.join(u' '));
 
