@@ -494,6 +494,7 @@ private Q_SLOTS:
     {
         QQmlEngine engine;
         QQmlComponent component(&engine);
+        // QtQuick rather than QtQml: Debian ships QtQml.Models only inside the libraries QtQuick loads.
         component.setData(R"(
             import QtQuick
             QtObject {
