@@ -5,7 +5,9 @@
 
 class QJSEngine;
 class QQmlEngine;
+#include "services/download_service.h"
 #include "services/settings_service.h"
+#include "services/ytdlp_locator.h"
 
 // Hands the services, created once in main, to every page. The references never change.
 class AppScope : public QObject
@@ -14,9 +16,12 @@ class AppScope : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(SettingsService *settings READ settings CONSTANT)
+    Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
+    Q_PROPERTY(YtDlpLocator *locator READ locator CONSTANT)
 
 public:
-    explicit AppScope(SettingsService *settings, QObject *parent = nullptr);
+    AppScope(SettingsService *settings, DownloadService *downloads, YtDlpLocator *locator,
+             QObject *parent = nullptr);
     ~AppScope() override;
 
     // The scope that QML sees; main (or a test) creates it before loading any page.
@@ -24,7 +29,11 @@ public:
     static AppScope *create(QQmlEngine *, QJSEngine *);
 
     SettingsService *settings() const { return m_settings; }
+    DownloadService *downloads() const { return m_downloads; }
+    YtDlpLocator *locator() const { return m_locator; }
 
 private:
     SettingsService *m_settings;
+    DownloadService *m_downloads;
+    YtDlpLocator *m_locator;
 };
