@@ -3,7 +3,9 @@
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "platform/preference_store.h"
+#include "services/channel_service.h"
 #include "services/settings_service.h"
+#include "services/ytdlp_locator.h"
 
 #include <QCoroQml>
 #include <QGuiApplication>
@@ -57,7 +59,10 @@ int main(int argc, char *argv[])
         debugLog(u"SettingsService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
     }
 
-    AppScope scope(&settings);
+    YtDlpLocator locator;
+    ChannelService channels(locator, [&settings] { return settings.ytDlpPath(); });
+
+    AppScope scope(&settings, &channels);
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the resource modules by itself.

@@ -6,9 +6,10 @@
 
 static AppScope *s_instance = nullptr;
 
-AppScope::AppScope(SettingsService *settings, QObject *parent)
+AppScope::AppScope(SettingsService *settings, ChannelService *channels, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_channels(channels)
 {
     Q_ASSERT(!s_instance);
     s_instance = this;
