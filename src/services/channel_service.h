@@ -117,7 +117,8 @@ private:
 // From QML, each *Async operation returns a task; pass a function to its then() to receive the
 // answer (a ChannelResolution, or a ChannelStreamsResult). A failure never throws: it comes back
 // with ok false and the message in error. The answer can arrive after the caller has left the
-// screen, so the caller keeps a flag outside itself and tests it before touching anything:
+// screen, and whatever the function throws then is dropped without a word; so the caller keeps a
+// flag outside itself and tests it before touching anything:
 //
 //     property var liveness: ({ alive: true })
 //     Component.onDestruction: liveness.alive = false
