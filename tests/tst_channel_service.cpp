@@ -534,7 +534,8 @@ private Q_SLOTS:
         const auto h = harness(Exe::Unstartable);
         QCOMPARE(describe(QCoro::waitFor(h->service->resolveChannel(u"@NASA"_s))), error(checkFailed));
         h->customPath = fakePath;
-        QCOMPARE(describe(QCoro::waitFor(h->service->resolveChannel(u"@NASA"_s))).left(7), u"[NASA] "_s);
+        QCOMPARE(describe(QCoro::waitFor(h->service->resolveChannel(u"@noname"_s))),
+                 channel(u"YouTube channel"_s, u"UCnoname"_s, VideoSite::siteOrigin + u"/@noname"_s));
     }
 
     void overlappingCallsKeepTheirOwnAnswers()
