@@ -116,7 +116,8 @@ private:
 //
 // From QML, each *Async operation returns a task; pass a function to its then() to receive the
 // answer (a ChannelResolution, or a ChannelStreamsResult). A failure never throws: it comes back
-// with ok false and the message in error. The answer can arrive after the caller has left the
+// with ok false and the message in error (empty only when the call broke in an unforeseen way,
+// which the caller words itself). The answer can arrive after the caller has left the
 // screen, and whatever the function throws then is dropped without a word; so the caller keeps a
 // flag outside itself and tests it before touching anything:
 //
@@ -154,7 +155,8 @@ public:
 
     // The whole output of a listing read as streams, live ones first, in order otherwise.
     static QList<ChannelStream> parseStreamsJsonLines(const QString &output);
-    // The streams-tab URL for what the user typed (not blank), always on the video site.
+    // The streams-tab URL for what the user typed (not blank), on the video site whatever host a
+    // link names; a link that cannot be parsed is passed on as typed.
     static QString normaliseToStreamsUrl(const QString &typed);
 
 private:
