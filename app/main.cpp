@@ -3,6 +3,7 @@
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "platform/preference_store.h"
+#include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
 #include "services/ytdlp_locator.h"
@@ -61,11 +62,12 @@ int main(int argc, char *argv[])
 
     // Shared, so the built-in yt-dlp is extracted at most once per run.
     YtDlpLocator locator;
-    // Each job reads the settings as they are when it starts.
+    // The services read the settings as they are at each use.
     DownloadService downloads(
         locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
+    ChannelService channels(locator, [&settings] { return settings.ytDlpPath(); });
 
-    AppScope scope(&settings, &downloads, &locator);
+    AppScope scope(&settings, &downloads, &channels, &locator);
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the resource modules by itself.
