@@ -3,6 +3,7 @@
 #include "models/favourite_channel.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +81,26 @@ private Q_SLOTS:
         QCOMPARE(job.log().size(), DownloadJob::logLimit);
         QCOMPARE(job.log().first(), u"5"_s);
         QCOMPARE(job.log().last(), QString::number(DownloadJob::logLimit + 4));
+    }
+
+    void logNotifiesOncePerBurst()
+    {
+        DownloadJob job(u"job_0"_s, u"u"_s, ChatOptions());
+        QSignalSpy logChanged(&job, &DownloadJob::logChanged);
+        for (int i = 0; i < 500; ++i)
+            job.appendLog(u"line "_s + QString::number(i));
+        // The lines are there at once; the notification waits for the event loop.
+        QCOMPARE(job.log().size(), 500);
+        QCOMPARE(job.logText().section(u'\n', -1), u"line 499"_s);
+        QCOMPARE(logChanged.count(), 0);
+        QVERIFY(logChanged.wait());
+        QCOMPARE(logChanged.count(), 1);
+
+        job.appendLog(u"one more"_s);
+        QCOMPARE(logChanged.count(), 1);
+        QVERIFY(logChanged.wait());
+        QCOMPARE(logChanged.count(), 2);
+        QCOMPARE(job.logText().section(u'\n', -2), u"line 499\none more"_s);
     }
 
     void favouriteJson()

@@ -1,14 +1,17 @@
 // Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with an
-// AppScope built from real services over a preference file in a temporary folder.
+// AppScope built from the real services as main builds them: the fake yt-dlp is the user's chosen
+// copy, and preferences and downloads live in a temporary folder.
 
 #include "core/app_scope.h"
 #include "core/fonts.h"
 #include "platform/preference_store.h"
-#include "services/settings_service.h"
 
 #include <QCoroQml>
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -19,6 +22,50 @@ Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
 using namespace Qt::StringLiterals;
 
+// Lets the QML tests steer tests/fake_ytdlp and look at the disk.
+class FakeYtDlp : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path CONSTANT)
+    Q_PROPERTY(QString downloadDir READ downloadDir CONSTANT)
+
+public:
+    FakeYtDlp(const QString &stateDir, const QString &downloadDir)
+        : m_stateDir(stateDir)
+        , m_downloadDir(downloadDir)
+    {
+    }
+
+    QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
+    QString downloadDir() const { return m_downloadDir; }
+
+    Q_INVOKABLE void reset() const
+    {
+        QFile::remove(m_stateDir + u"/runs.jsonl"_s);
+        QFile::remove(m_stateDir + u"/release"_s);
+    }
+    Q_INVOKABLE int runCount() const
+    {
+        QFile runs(m_stateDir + u"/runs.jsonl"_s);
+        return runs.open(QIODevice::ReadOnly) ? int(runs.readAll().count('\n')) : 0;
+    }
+    // Lets every run waiting at the gate answer.
+    Q_INVOKABLE void release() const
+    {
+        QFile release(m_stateDir + u"/release"_s);
+        release.open(QIODevice::WriteOnly);
+    }
+    Q_INVOKABLE FavouriteChannel channel(const QString &channelId, const QString &name) const
+    {
+        return FavouriteChannel(channelId, name, QString());
+    }
+    Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+
+private:
+    QString m_stateDir;
+    QString m_downloadDir;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -26,25 +73,48 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
+        QStandardPaths::setTestModeEnabled(true);
         QQuickStyle::setStyle(u"Material"_s);
         registerBundledFonts();
-        QCoro::Qml::registerTypes();
+
+        const QString stateDir = m_dir.filePath(u"fake-state"_s);
+        QDir().mkpath(stateDir);
+        qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
+        qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
+
         m_preferences = std::make_unique<PreferenceStore>(m_dir.filePath(u"preferences.json"_s));
         m_settings = std::make_unique<SettingsService>(*m_preferences);
         m_settings->init();
-        m_scope = std::make_unique<AppScope>(m_settings.get());
+        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
+        m_settings->setYtDlpPath(m_fake->path());
+        m_settings->setOutputDir(m_fake->downloadDir());
+
+        // No built-in copy: a test that clears the custom path sees yt-dlp missing.
+        m_locator = std::make_unique<YtDlpLocator>(m_dir.filePath(u"no-such-asset"_s));
+        SettingsService *settings = m_settings.get();
+        const auto ytDlpPath = [settings] { return settings->ytDlpPath(); };
+        m_downloads = std::make_unique<DownloadService>(
+            *m_locator, [settings] { return settings->outputDir(); }, ytDlpPath);
+        m_channels = std::make_unique<ChannelService>(*m_locator, ytDlpPath);
+        m_scope = std::make_unique<AppScope>(settings, m_downloads.get(), m_channels.get(), m_locator.get());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
+        QCoro::Qml::registerTypes();
+        qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
     }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<PreferenceStore> m_preferences;
     std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<FakeYtDlp> m_fake;
+    std::unique_ptr<YtDlpLocator> m_locator;
+    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<ChannelService> m_channels;
     std::unique_ptr<AppScope> m_scope;
 };
 

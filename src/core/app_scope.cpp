@@ -6,9 +6,13 @@
 
 static AppScope *s_instance = nullptr;
 
-AppScope::AppScope(SettingsService *settings, QObject *parent)
+AppScope::AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
+                   YtDlpLocator *locator, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_downloads(downloads)
+    , m_channels(channels)
+    , m_locator(locator)
 {
     Q_ASSERT(!s_instance);
     s_instance = this;

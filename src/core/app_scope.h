@@ -3,9 +3,13 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "services/channel_service.h"
+#include "services/download_service.h"
+#include "services/settings_service.h"
+#include "services/ytdlp_locator.h"
+
 class QJSEngine;
 class QQmlEngine;
-#include "services/settings_service.h"
 
 // Hands the services, created once in main, to every page. The references never change.
 class AppScope : public QObject
@@ -14,9 +18,13 @@ class AppScope : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(SettingsService *settings READ settings CONSTANT)
+    Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
+    Q_PROPERTY(ChannelService *channels READ channels CONSTANT)
+    Q_PROPERTY(YtDlpLocator *locator READ locator CONSTANT)
 
 public:
-    explicit AppScope(SettingsService *settings, QObject *parent = nullptr);
+    AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
+             YtDlpLocator *locator, QObject *parent = nullptr);
     ~AppScope() override;
 
     // The scope that QML sees; main (or a test) creates it before loading any page.
@@ -24,7 +32,13 @@ public:
     static AppScope *create(QQmlEngine *, QJSEngine *);
 
     SettingsService *settings() const { return m_settings; }
+    DownloadService *downloads() const { return m_downloads; }
+    ChannelService *channels() const { return m_channels; }
+    YtDlpLocator *locator() const { return m_locator; }
 
 private:
     SettingsService *m_settings;
+    DownloadService *m_downloads;
+    ChannelService *m_channels;
+    YtDlpLocator *m_locator;
 };

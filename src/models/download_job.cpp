@@ -6,6 +6,10 @@ DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOption
     , m_url(url)
     , m_options(options)
 {
+    // A flood of yt-dlp lines must not re-render the job's card once per line.
+    m_logNotifier.setSingleShot(true);
+    m_logNotifier.setInterval(16);
+    connect(&m_logNotifier, &QTimer::timeout, this, &DownloadJob::logChanged);
 }
 
 QString DownloadJob::displayName() const
@@ -66,5 +70,6 @@ void DownloadJob::appendLog(const QString &line)
     m_log.append(line);
     if (m_log.size() > logLimit)
         m_log.remove(0, m_log.size() - logLimit);
-    Q_EMIT logChanged();
+    if (!m_logNotifier.isActive())
+        m_logNotifier.start();
 }

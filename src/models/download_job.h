@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -26,7 +27,9 @@ class DownloadJob : public QObject
     Q_PROPERTY(ChatOptions options READ options CONSTANT)
     Q_PROPERTY(JobStatus::Value status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    // Both log properties notify at most once per frame, however fast lines come in.
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    Q_PROPERTY(QString logText READ logText NOTIFY logChanged)
     Q_PROPERTY(QString title READ titleOrEmpty NOTIFY titleChanged)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY titleChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY titleChanged)
@@ -45,6 +48,8 @@ public:
     JobStatus::Value status() const { return m_status; }
     QString statusText() const { return m_statusText; }
     QStringList log() const { return m_log; }
+    // The log lines joined with line feeds.
+    QString logText() const { return m_log.join(u'\n'); }
     std::optional<QString> title() const { return m_title; }
     QString titleOrEmpty() const { return m_title.value_or(QString()); }
     bool hasTitle() const { return m_title.has_value(); }
@@ -62,7 +67,7 @@ public:
     void setErrorText(const QString &text);
     void setOutputFiles(const QStringList &files);
     void appendOutputFile(const QString &path);
-    // Keeps the newest logLimit lines.
+    // Keeps the newest logLimit lines. The log changes at once; logChanged follows within a frame.
     void appendLog(const QString &line);
 
 Q_SIGNALS:
@@ -83,4 +88,5 @@ private:
     std::optional<QString> m_title;
     QStringList m_outputFiles;
     std::optional<QString> m_errorText;
+    QTimer m_logNotifier;
 };

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
+#include "core/process_start.h"
+
 #include <QCoroProcess>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,9 +16,7 @@ QCoro::Task<std::optional<QString>> findExecutableOnPath(QString name)
 #ifdef Q_OS_WIN
     QProcess process;
     const QStringList arguments{name};
-    const bool started =
-        co_await qCoro(process).start(QStringLiteral("where"), arguments, QIODevice::ReadOnly, std::chrono::milliseconds(-1));
-    if (!started)
+    if (!co_await startProcess(process, QStringLiteral("where"), arguments))
         co_return std::nullopt;
     co_await qCoro(process).waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -1,6 +1,7 @@
 #include "ytdlp_locator.h"
 
 #include "core/debug_log.h"
+#include "core/process_start.h"
 #include "platform/executable_search.h"
 #include "platform/known_folders.h"
 
@@ -91,15 +92,17 @@ Extraction extractAsset(const QString &assetPath)
 
     const QString target = QDir(folder).filePath(YtDlpLocator::executableName());
     const QFileInfo existing(target);
-    if (existing.isFile() && existing.size() == bytes.size())
-        return {target, {}};
-
-    // Written beside the target and renamed into place, so no reader ever sees half a file.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return failed(u"cannot write %1: %2"_s.arg(target, file.errorString()));
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                                      | QFileDevice::ExeOther);
+    if (!existing.isFile() || existing.size() != bytes.size()) {
+        // Written beside the target and renamed into place, so no reader ever sees half a file.
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return failed(u"cannot write %1: %2"_s.arg(target, file.errorString()));
+    }
+    // Also for a kept copy: one that lost its mode bits could never run again.
+    constexpr auto executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto permissions = QFile::permissions(target);
+    if ((permissions & executable) != executable && !QFile::setPermissions(target, permissions | executable))
+        return failed(u"cannot make %1 executable"_s.arg(target));
     return {target, {}};
 }
 
@@ -133,9 +136,7 @@ QCoro::Task<std::optional<QString>> YtDlpLocator::version(QString exePath)
 {
     QProcess process;
     const QStringList arguments{u"--version"_s};
-    const bool started =
-        co_await qCoro(process).start(exePath, arguments, QIODevice::ReadOnly, std::chrono::milliseconds(-1));
-    if (!started)
+    if (!co_await startProcess(process, exePath, arguments))
         co_return std::nullopt;
     co_await qCoro(process).waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -1,0 +1,47 @@
+#include "download_job_model.h"
+
+int DownloadJobModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant DownloadJobModel::data(const QModelIndex &index, int role) const
+{
+    if (role != JobRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return QVariant::fromValue(m_jobs.at(index.row()));
+}
+
+QHash<int, QByteArray> DownloadJobModel::roleNames() const
+{
+    return {{JobRole, "job"}};
+}
+
+DownloadJob *DownloadJobModel::get(int row) const
+{
+    return row >= 0 && row < m_jobs.size() ? m_jobs.at(row) : nullptr;
+}
+
+void DownloadJobModel::prepend(DownloadJob *job)
+{
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_jobs.prepend(job);
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+QList<DownloadJob *> DownloadJobModel::removeIf(const std::function<bool(const DownloadJob *)> &matches)
+{
+    QList<DownloadJob *> removed;
+    // From the end, so that the rows still to visit keep their numbers.
+    for (qsizetype row = m_jobs.size() - 1; row >= 0; --row) {
+        if (!matches(m_jobs.at(row)))
+            continue;
+        beginRemoveRows(QModelIndex(), int(row), int(row));
+        removed.prepend(m_jobs.takeAt(row));
+        endRemoveRows();
+    }
+    if (!removed.isEmpty())
+        Q_EMIT countChanged();
+    return removed;
+}

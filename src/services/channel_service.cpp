@@ -1,0 +1,332 @@
+#include "channel_service.h"
+
+#include "core/debug_log.h"
+#include "core/video_site.h"
+#include "services/ytdlp_locator.h"
+
+#include <QCoroFuture>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+ChannelStream::ChannelStream(const QString &id, const QString &title, bool isLive)
+    : m_id(id)
+    , m_title(title)
+    , m_isLive(isLive)
+{
+}
+
+QString ChannelStream::url() const
+{
+    return VideoSite::watchUrl(m_id);
+}
+
+ChannelResolution ChannelResolution::success(const FavouriteChannel &channel)
+{
+    ChannelResolution resolution;
+    resolution.m_channel = channel;
+    return resolution;
+}
+
+ChannelResolution ChannelResolution::failure(const QString &error)
+{
+    ChannelResolution resolution;
+    resolution.m_error = error;
+    return resolution;
+}
+
+ChannelListException::ChannelListException(const QString &message)
+    : m_message(message)
+    , m_utf8(message.toUtf8())
+{
+}
+
+ChannelStreamsResult ChannelStreamsResult::success(const QList<ChannelStream> &streams)
+{
+    ChannelStreamsResult result;
+    result.m_streams = streams;
+    result.m_ok = true;
+    return result;
+}
+
+ChannelStreamsResult ChannelStreamsResult::failure(const QString &error)
+{
+    ChannelStreamsResult result;
+    result.m_error = error;
+    return result;
+}
+
+namespace {
+
+const QString enterChannelMessage = u"Enter a channel link or @handle."_s;
+const QString ytDlpMissingMessage = u"yt-dlp could not be found. Check Settings → Download engine."_s;
+const QString channelNotFoundMessage = u"That channel could not be found. Check the link or @handle."_s;
+const QString channelUnreadableMessage = u"That channel could not be read. It may have no streams tab."_s;
+const QString channelCheckFailedMessage = u"Could not check that channel. Please try again."_s;
+const QString videoChannelMessage = u"Could not read the channel for that video."_s;
+
+class YtDlpRunError : public std::runtime_error
+{
+public:
+    explicit YtDlpRunError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+struct YtDlpRun
+{
+    bool succeeded = false;
+    QByteArray output;
+};
+
+// Runs yt-dlp to its end and keeps its standard output. Throws YtDlpRunError when it cannot start.
+QCoro::Task<YtDlpRun> runYtDlp(QString executable, QStringList arguments)
+{
+    // QCoro's start() waits for started(), which never comes for a program that cannot start;
+    // so wait for whichever end the process reaches.
+    QPromise<void> ended;
+    const QFuture<void> endedFuture = ended.future();
+    ended.start();
+
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Standard error is never read; forwarding it keeps an unread pipe from stalling yt-dlp.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&process, &QProcess::finished, [&ended] { ended.finish(); });
+    QObject::connect(&process, &QProcess::errorOccurred, [&ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended.finish();
+    });
+    process.start(executable, arguments, QIODevice::ReadOnly);
+    co_await endedFuture;
+
+    if (process.error() == QProcess::FailedToStart)
+        throw YtDlpRunError(u"could not start "_s + executable + u": "_s + process.errorString());
+    // A crash leaves no exit code worth reading; it is a failure like any code but 0.
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    co_return YtDlpRun{succeeded, process.readAllStandardOutput()};
+}
+
+// yt-dlp writes in the system's encoding; bytes that are not text in it are an error, not a guess.
+QString decodeOutput(const QByteArray &output)
+{
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    QString text = decoder(output);
+    if (decoder.hasError())
+        throw YtDlpRunError(u"the output of yt-dlp is not text in the system encoding"_s);
+    return text;
+}
+
+// The first line holding "|" carries name|id|url; pieces after the third are ignored.
+std::optional<FavouriteChannel> readChannelLine(const QString &output)
+{
+    QString found;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.trimmed().contains(u'|')) {
+            found = line.trimmed();
+            break;
+        }
+    }
+    const QStringList pieces = found.split(u'|');
+    if (pieces.size() < 3 || pieces.at(1).isEmpty())
+        return std::nullopt;
+    const QString id = pieces.at(1);
+    const QString name = pieces.at(0).isEmpty() ? u"YouTube channel"_s : pieces.at(0);
+    const QString url = pieces.at(2).isEmpty() ? VideoSite::channelUrl(id) : pieces.at(2);
+    return FavouriteChannel(id, name, url);
+}
+
+QCoro::Task<ChannelResolution> resolutionForQml(QCoro::Task<ChannelResolution> task)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception &) {
+        co_return ChannelResolution();
+    }
+}
+
+QCoro::Task<ChannelStreamsResult> streamsForQml(QCoro::Task<QList<ChannelStream>> task)
+{
+    try {
+        const QList<ChannelStream> streams = co_await std::move(task);
+        co_return ChannelStreamsResult::success(streams);
+    } catch (const ChannelListException &error) {
+        co_return ChannelStreamsResult::failure(error.message());
+    } catch (const std::exception &) {
+        co_return ChannelStreamsResult();
+    }
+}
+
+} // namespace
+
+ChannelService::ChannelService(YtDlpLocator &locator, std::function<QString()> getYtDlpPath, QObject *parent)
+    : QObject(parent)
+    , m_locator(locator)
+    , m_getYtDlpPath(std::move(getYtDlpPath))
+{
+}
+
+// The operations touch nothing of the service after their first wait, so a call may outlive it.
+
+QCoro::Task<std::optional<QString>> ChannelService::executable()
+{
+    const YtDlpResolution resolution = co_await m_locator.resolve(m_getYtDlpPath());
+    co_return resolution.path();
+}
+
+QCoro::Task<ChannelResolution> ChannelService::resolveChannel(QString input)
+{
+    const QString typed = input.trimmed();
+    if (typed.isEmpty())
+        co_return ChannelResolution::failure(enterChannelMessage);
+
+    const std::optional<QString> exe = co_await executable();
+    if (!exe)
+        co_return ChannelResolution::failure(ytDlpMissingMessage);
+
+    const QStringList arguments{u"--flat-playlist"_s, u"--playlist-items"_s, u"0"_s, u"--no-warnings"_s,
+                                u"--print"_s, u"playlist:%(channel)s|%(channel_id)s|%(channel_url)s"_s,
+                                normaliseToStreamsUrl(typed)};
+    try {
+        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        if (!run.succeeded)
+            co_return ChannelResolution::failure(channelNotFoundMessage);
+        const std::optional<FavouriteChannel> channel = readChannelLine(decodeOutput(run.output));
+        if (!channel)
+            co_return ChannelResolution::failure(channelUnreadableMessage);
+        co_return ChannelResolution::success(*channel);
+    } catch (const std::exception &error) {
+        debugLog(u"ChannelService.resolveChannel failed: "_s + errorText(error));
+        co_return ChannelResolution::failure(channelCheckFailedMessage);
+    }
+}
+
+QCoro::Task<ChannelResolution> ChannelService::resolveChannelFromVideo(QString videoUrl)
+{
+    const std::optional<QString> exe = co_await executable();
+    if (!exe)
+        co_return ChannelResolution::failure(ytDlpMissingMessage);
+
+    // yt-dlp would read a link starting with "-" as one of its options.
+    if (videoUrl.startsWith(u'-'))
+        co_return ChannelResolution::failure(videoChannelMessage);
+
+    const QStringList arguments{u"--skip-download"_s, u"--simulate"_s, u"--no-warnings"_s, u"--print"_s,
+                                u"%(channel)s|%(channel_id)s|%(channel_url)s"_s, videoUrl};
+    try {
+        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        if (!run.succeeded)
+            co_return ChannelResolution::failure(videoChannelMessage);
+        const std::optional<FavouriteChannel> channel = readChannelLine(decodeOutput(run.output));
+        if (!channel)
+            co_return ChannelResolution::failure(videoChannelMessage);
+        co_return ChannelResolution::success(*channel);
+    } catch (const std::exception &error) {
+        debugLog(u"ChannelService.resolveChannelFromVideo failed: "_s + errorText(error));
+        co_return ChannelResolution::failure(videoChannelMessage);
+    }
+}
+
+QCoro::Task<QList<ChannelStream>> ChannelService::listStreams(FavouriteChannel channel)
+{
+    const std::optional<QString> exe = co_await executable();
+    if (!exe)
+        throw ChannelListException(ytDlpMissingMessage);
+
+    const QString name = channel.name();
+    const QStringList arguments{u"--flat-playlist"_s, u"--playlist-end"_s, u"20"_s, u"--no-warnings"_s,
+                                u"--dump-json"_s, channel.streamsUrl()};
+    try {
+        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        if (!run.succeeded)
+            throw ChannelListException(u"Could not load streams for "_s + name + u"."_s);
+        co_return parseStreamsJsonLines(decodeOutput(run.output));
+    } catch (const ChannelListException &) {
+        throw;
+    } catch (const std::exception &error) {
+        debugLog(u"ChannelService.listStreams failed: "_s + errorText(error));
+        throw ChannelListException(u"Could not load streams for "_s + name + u". Please try again."_s);
+    }
+}
+
+QCoro::QmlTask ChannelService::resolveChannelAsync(const QString &input)
+{
+    return resolutionForQml(resolveChannel(input));
+}
+
+QCoro::QmlTask ChannelService::resolveChannelFromVideoAsync(const QString &videoUrl)
+{
+    return resolutionForQml(resolveChannelFromVideo(videoUrl));
+}
+
+QCoro::QmlTask ChannelService::listStreamsAsync(const FavouriteChannel &channel)
+{
+    return streamsForQml(listStreams(channel));
+}
+
+QList<ChannelStream> ChannelService::parseStreamsJsonLines(const QString &output)
+{
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    QList<ChannelStream> live;
+    QList<ChannelStream> others;
+    for (const QString &line : output.split(lineBreak)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            continue;
+        const QJsonObject entry = document.object();
+        const QJsonValue title = entry.value("title"_L1);
+        if (!title.isUndefined() && !title.isNull() && !title.isString())
+            continue;
+        const QJsonValue id = entry.value("id"_L1);
+        if (!id.isString() || id.toString().isEmpty())
+            continue;
+        const QString trimmedTitle = title.toString().trimmed();
+        const ChannelStream stream(id.toString(), trimmedTitle.isEmpty() ? id.toString() : trimmedTitle,
+                                   entry.value("live_status"_L1) == QJsonValue(u"is_live"_s));
+        (stream.isLive() ? live : others).append(stream);
+    }
+    return live + others;
+}
+
+QString ChannelService::normaliseToStreamsUrl(const QString &typed)
+{
+    QString text = typed.trimmed();
+    // Handles may hold dots ("@first.last"): after an "@", only a slash makes the text a link.
+    const bool isHandle = !text.contains(u'/') && (text.startsWith(u'@') || !text.contains(u'.'));
+    if (isHandle) {
+        const QString handle = text.startsWith(u'@') ? text : u'@' + text;
+        return VideoSite::siteOrigin + u'/' + handle + u"/streams"_s;
+    }
+
+    if (!text.startsWith(u"http"_s))
+        text.prepend(u"https://"_s);
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return text + u"/streams"_s;
+
+    // Split before decoding, so an encoded "/" stays inside its segment.
+    QStringList segments;
+    for (const QString &encoded : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts))
+        segments.append(QUrl::fromPercentEncoding(encoded.toUtf8()));
+    static const QStringList tabNames{u"streams"_s,   u"videos"_s,    u"live"_s,
+                                      u"featured"_s,  u"playlists"_s, u"community"_s};
+    if (!segments.isEmpty() && tabNames.contains(segments.last().toLower()))
+        segments.removeLast();
+    return VideoSite::siteOrigin + u'/' + segments.join(u'/') + u"/streams"_s;
+}

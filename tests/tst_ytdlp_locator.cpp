@@ -1,0 +1,293 @@
+#include "services/ytdlp_locator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList s_locatorLines;
+QtMessageHandler s_previousHandler = nullptr;
+
+// Keeps the locator's debug-log lines so that tests can count them.
+void captureMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg && message.startsWith(u"YtDlpLocator"_s))
+        s_locatorLines.append(message);
+    s_previousHandler(type, context, message);
+}
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct FileIdentity
+{
+    ino_t inode = 0;
+    qint64 mtimeNs = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identity(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+class TestYtDlpLocator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_home; // stands for the user's data folder
+    QTemporaryDir m_files;
+    QByteArray m_originalPath;
+    QString m_asset;
+    QByteArray m_assetBytes;
+
+    QString extractedPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/yt-dlp"_s;
+    }
+
+    // An executable shell script in a folder of its own.
+    QString script(const QString &folder, const QByteArray &body)
+    {
+        QDir().mkpath(m_files.filePath(folder));
+        const QString path = m_files.filePath(folder + u"/yt-dlp"_s);
+        writeFile(path, "#!/bin/sh\n" + body + "\n", true);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        m_originalPath = qgetenv("PATH");
+        s_previousHandler = qInstallMessageHandler(captureMessages);
+        // Large enough that a worker thread is still copying it while other lookups come in.
+        for (int i = 0; i < 200'000; ++i)
+            m_assetBytes.append(char('a' + i % 26));
+        m_asset = m_files.filePath(u"asset"_s);
+        writeFile(m_asset, m_assetBytes);
+    }
+
+    void init()
+    {
+        // Each test starts as a first run: an empty data folder.
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
+        s_locatorLines.clear();
+    }
+
+    void cleanup() { qputenv("PATH", m_originalPath); }
+
+    void customPath_data()
+    {
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<bool>("chosen");
+        // FILE stands for an existing file, GONE for a deleted one, DIR for a folder.
+        QTest::newRow("existing file with blanks around it") << u"  FILE \t"_s << true;
+        QTest::newRow("existing file") << u"FILE"_s << true;
+        QTest::newRow("deleted file") << u"GONE"_s << false;
+        QTest::newRow("folder") << u"DIR"_s << false;
+        QTest::newRow("none") << u""_s << false;
+        QTest::newRow("only blanks") << u"   "_s << false;
+    }
+    void customPath()
+    {
+        QFETCH(QString, custom);
+        QFETCH(bool, chosen);
+        const QString file = script(u"custom"_s, "exit 0");
+        const QString gone = m_files.filePath(u"custom/deleted-yt-dlp"_s);
+        writeFile(gone, "x");
+        QFile::remove(gone);
+        custom.replace(u"FILE"_s, file).replace(u"GONE"_s, gone).replace(u"DIR"_s, m_files.path());
+
+        YtDlpLocator locator(m_asset);
+        const YtDlpResolution resolution = await(locator.resolve(custom));
+        if (chosen) {
+            QCOMPARE(resolution.source(), YtDlpSource::UserConfigured);
+            QCOMPARE(resolution.path(), std::optional<QString>(file));
+            // A valid choice never touches the built-in copy.
+            QVERIFY(!QFile::exists(extractedPath()));
+        } else {
+            QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+            QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
+        }
+    }
+
+    void extractsOnceAndKeepsAnEqualSizeCopy()
+    {
+        const QString target = extractedPath();
+        {
+            YtDlpLocator firstRun(m_asset);
+            const YtDlpResolution resolution = await(firstRun.resolve(QString()));
+            QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+            QCOMPARE(resolution.path(), std::optional<QString>(target));
+            QCOMPARE(readFile(target), m_assetBytes);
+            QVERIFY(QFileInfo(target).isExecutable());
+
+            // Deleted while the program runs: the next lookup writes it again.
+            QVERIFY(QFile::remove(target));
+            QCOMPARE(await(firstRun.resolve(QString())).path(), std::optional<QString>(target));
+            QCOMPARE(readFile(target), m_assetBytes);
+        }
+
+        // An old date makes any rewrite visible, whatever the file system's time resolution.
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const FileIdentity before = identity(target);
+        {
+            YtDlpLocator nextRun(m_asset);
+            QCOMPARE(await(nextRun.resolve(QString())).path(), std::optional<QString>(target));
+            QCOMPARE(identity(target), before);
+            QVERIFY(QFileInfo(target).isExecutable());
+        }
+
+        QVERIFY(QFile::resize(target, 10));
+        {
+            YtDlpLocator runAfterTruncation(m_asset);
+            QCOMPARE(await(runAfterTruncation.resolve(QString())).path(), std::optional<QString>(target));
+            QCOMPARE(readFile(target), m_assetBytes);
+            QVERIFY(QFileInfo(target).isExecutable());
+        }
+        QVERIFY(s_locatorLines.isEmpty());
+    }
+
+    void overlappingLookupsShareOneExtraction()
+    {
+        YtDlpLocator locator(m_asset);
+        QSignalSpy extractions(&locator, &YtDlpLocator::extractionFinished);
+        auto first = locator.resolve(QString());
+        auto second = locator.resolve(u"  "_s);
+        auto third = locator.resolve(QString());
+        QVERIFY(!first.isReady());
+        QVERIFY(!second.isReady());
+        for (auto *task : {&first, &second, &third}) {
+            const YtDlpResolution resolution = QCoro::waitFor(*task);
+            QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+            QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
+            // No lookup may see the copy before it is complete.
+            QCOMPARE(readFile(extractedPath()), m_assetBytes);
+        }
+        QCOMPARE(extractions.count(), 1);
+    }
+
+    void noAssetAndNothingOnPathIsMissing()
+    {
+        QTemporaryDir emptyFolder;
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+        YtDlpLocator locator(m_files.filePath(u"no-such-asset"_s));
+        for (int lookup = 1; lookup <= 2; ++lookup) {
+            const YtDlpResolution resolution = await(locator.resolve(QString()));
+            QCOMPARE(resolution.source(), YtDlpSource::Missing);
+            QCOMPARE(resolution.path(), std::nullopt);
+            QCOMPARE(s_locatorLines.size(), lookup);
+            QVERIFY2(s_locatorLines.last().startsWith(u"YtDlpLocator: could not extract bundled binary: "_s),
+                     qPrintable(s_locatorLines.last()));
+        }
+    }
+
+    void searchPathGivesTheFirstMatch()
+    {
+        const QString first = script(u"path-one"_s, "echo one");
+        const QString second = script(u"path-two"_s, "echo two");
+        qputenv("PATH", QFile::encodeName(QFileInfo(first).path() + u':' + QFileInfo(second).path()));
+        YtDlpLocator locator(m_files.filePath(u"no-such-asset"_s));
+        const YtDlpResolution resolution = await(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::SystemPath);
+        QCOMPARE(resolution.path(), std::optional<QString>(first));
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("exit 0, blanks around") << QByteArray("printf '  2023.03.04 \\r\\n\\n'") << true
+                                              << std::optional<QString>(u"2023.03.04"_s);
+        QTest::newRow("exit 0, nothing printed") << QByteArray("exit 0") << true << std::optional<QString>(u""_s);
+        QTest::newRow("non-zero exit") << QByteArray("echo 2023.03.04; exit 2") << true << std::optional<QString>();
+        QTest::newRow("killed by a signal") << QByteArray("echo 1; kill -9 $$") << true << std::optional<QString>();
+        QTest::newRow("not executable") << QByteArray("echo 2023.03.04") << false << std::optional<QString>();
+        QTest::newRow("argument checked")
+            << QByteArray("[ \"$#\" = 1 ] && [ \"$1\" = --version ] && echo ok || exit 1") << true
+            << std::optional<QString>(u"ok"_s);
+    }
+    void version()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, executable);
+        QFETCH(std::optional<QString>, expected);
+        const QString path = script(QString::fromLatin1(QTest::currentDataTag()), body);
+        if (!executable)
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        YtDlpLocator locator(m_asset);
+        QCOMPARE(await(locator.version(path)), expected);
+    }
+
+    void versionOfAMissingFileIsAbsent()
+    {
+        YtDlpLocator locator(m_asset);
+        QCOMPARE(await(locator.version(m_files.filePath(u"nothing-here"_s))), std::nullopt);
+    }
+
+    void builtInCopyAnswersVersion()
+    {
+        if (!QFile::exists(YtDlpLocator::defaultAssetPath()))
+            QSKIP("built without a built-in yt-dlp");
+        YtDlpLocator locator;
+        const YtDlpResolution resolution = await(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+        const std::optional<QString> version = await(locator.version(*resolution.path()));
+        QVERIFY(version);
+        QVERIFY2(QRegularExpression(u"^\\d{4}\\.\\d{2}\\.\\d{2}(\\.\\d+)?$"_s).match(*version).hasMatch(),
+                 qPrintable(*version));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    app.setOrganizationName(u"Pelmar"_s);
+    app.setApplicationName(u"Quillory"_s);
+    TestYtDlpLocator test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ytdlp_locator.moc"
