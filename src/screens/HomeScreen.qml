@@ -112,21 +112,21 @@ Page {
                 objectName: "favouritesButton"
                 icon.name: "star_outline"
                 tooltip: "Favourite channels"
-                color: "white"
+                iconColor: "white"
                 onClicked: root.openFavourites()
             }
             AppIconButton {
                 objectName: "helpButton"
                 icon.name: "help_outline"
                 tooltip: "Help"
-                color: "white"
+                iconColor: "white"
                 onClicked: root.StackView.view.push(helpPage)
             }
             AppIconButton {
                 objectName: "settingsButton"
                 icon.name: "settings"
                 tooltip: "Settings"
-                color: "white"
+                iconColor: "white"
                 onClicked: root.StackView.view.push(settingsPage)
             }
         }
@@ -150,7 +150,7 @@ Page {
             AppCard {
                 id: inputCard
                 Layout.fillWidth: true
-                contentItem: ColumnLayout {
+                ColumnLayout {
                     spacing: 12
 
                     Label {
@@ -170,7 +170,7 @@ Page {
                             placeholderText: VideoSite.siteOrigin + "/watch?v=…  (a stream or its replay)"
                             EnterKey.type: Qt.EnterKeyDone
                             onAccepted: root.startDownload()
-                            trailingItem: AppIconButton {
+                            trailing: AppIconButton {
                                 objectName: "pasteButton"
                                 icon.name: "content_paste"
                                 tooltip: "Paste"
@@ -191,7 +191,7 @@ Page {
                     ColumnLayout {
                         id: optionsRow
                         Layout.fillWidth: true
-                        readonly property ChatOptions options: root.settings.options
+                        readonly property chatOptions options: root.settings.options
                         spacing: 8
 
                         Label {
@@ -224,7 +224,7 @@ Page {
                             spacing: 16
                             // Absent, not disabled, while the raw file is the result anyway.
                             Loader {
-                                active: optionsRow.options.format !== ChatFormat.RawJson
+                                active: root.settings.options.format !== ChatFormat.RawJson
                                 visible: active
                                 sourceComponent: CheckOption {
                                     objectName: "keepRawJsonOption"
@@ -331,7 +331,7 @@ Page {
         objectName: "emptyState"
         implicitHeight: emptyColumn.implicitHeight + 48
         radius: 12
-        color: Qt.alpha(Theme.primary, 0.04)
+        color: Theme.withAlpha(Theme.primary, 0.04)
         border.color: Theme.outlineVariant
         border.width: 1
 

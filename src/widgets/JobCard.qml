@@ -21,7 +21,7 @@ AppCard {
             Notices.show("Could not open " + folder)
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
         spacing: 10
 
         RowLayout {
@@ -111,6 +111,7 @@ AppCard {
         LinearProgress {
             Layout.fillWidth: true
             visible: card.job.status === JobStatus.Running
+            running: visible
         }
 
         StatusBox {
@@ -120,7 +121,6 @@ AppCard {
             color: Theme.failure
 
             TextEdit {
-                width: parent.width
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -206,10 +206,8 @@ AppCard {
     component FileRow: RowLayout {
         id: fileRow
         property string filePath
-        readonly property bool missing: {
-            AppScope.downloads.revision // re-test whenever the queue is published
-            return !Desktop.fileExists(filePath)
-        }
+        // Tested again on every redraw of the queue, which the revision stands for.
+        readonly property bool missing: AppScope.downloads.jobs.revision >= 0 && !Desktop.fileExists(filePath)
         spacing: 6
 
         MaterialIcon { name: "description"; size: 16; color: Theme.primary }

@@ -23,20 +23,24 @@ Rectangle {
         contentWidth: width
         contentHeight: logText.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: if (!pressed) flick.following = flick.contentY >= flick.endY() - 2
+        }
 
         property bool following: true
-        readonly property real endY: Math.max(0, contentHeight - height)
 
+        // Computed here rather than bound: a handler of the same change may run before a binding.
+        function endY() {
+            return Math.max(0, contentHeight - height)
+        }
         function toEnd() {
-            contentY = endY
+            contentY = endY()
         }
 
         onContentHeightChanged: if (following) toEnd()
         onHeightChanged: if (following) toEnd()
         // Only the user's own scrolling decides whether the view keeps following.
-        onMovementEnded: following = contentY >= endY - 2
-        onFlickEnded: following = contentY >= endY - 2
+        onMovementEnded: following = contentY >= endY() - 2
 
         TextEdit {
             id: logText

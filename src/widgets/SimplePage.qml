@@ -24,7 +24,7 @@ Page {
                 objectName: "backButton"
                 icon.name: "arrow_back"
                 tooltip: "Back"
-                color: Theme.appBarForeground
+                iconColor: Theme.appBarForeground
                 onClicked: page.StackView.view.pop()
             }
             Label {
