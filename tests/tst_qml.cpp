@@ -60,6 +60,13 @@ public:
         return FavouriteChannel(channelId, name, QString());
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    // Sets the search path yt-dlp is looked for on, and gives back the one it replaces.
+    Q_INVOKABLE QString swapSearchPath(const QString &path) const
+    {
+        const QString previous = qEnvironmentVariable("PATH");
+        qputenv("PATH", path.toLocal8Bit());
+        return previous;
+    }
 
 private:
     QString m_stateDir;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // Addresses of the video site that yt-dlp is pointed at.
 namespace VideoSite {
@@ -18,3 +20,19 @@ inline QString channelUrl(const QString &channelId)
     return siteOrigin + QStringLiteral("/channel/") + channelId;
 }
 } // namespace VideoSite
+
+// The same addresses for pages.
+class VideoSiteInfo : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(VideoSite)
+    QML_SINGLETON
+    Q_PROPERTY(QString mainDomain READ mainDomain CONSTANT)
+    Q_PROPERTY(QString siteOrigin READ siteOrigin CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    QString mainDomain() const { return VideoSite::mainDomain; }
+    QString siteOrigin() const { return VideoSite::siteOrigin; }
+};

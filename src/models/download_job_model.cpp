@@ -27,7 +27,17 @@ void DownloadJobModel::prepend(DownloadJob *job)
     beginInsertRows(QModelIndex(), 0, 0);
     m_jobs.prepend(job);
     endInsertRows();
+    for (auto changed : {&DownloadJob::statusChanged, &DownloadJob::statusTextChanged, &DownloadJob::logChanged,
+                         &DownloadJob::titleChanged, &DownloadJob::outputFilesChanged, &DownloadJob::errorTextChanged})
+        connect(job, changed, this, &DownloadJobModel::bumpRevision);
     Q_EMIT countChanged();
+    bumpRevision();
+}
+
+void DownloadJobModel::bumpRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
 }
 
 QList<DownloadJob *> DownloadJobModel::removeIf(const std::function<bool(const DownloadJob *)> &matches)
@@ -40,8 +50,11 @@ QList<DownloadJob *> DownloadJobModel::removeIf(const std::function<bool(const D
         beginRemoveRows(QModelIndex(), int(row), int(row));
         removed.prepend(m_jobs.takeAt(row));
         endRemoveRows();
+        disconnect(removed.first(), nullptr, this, nullptr);
     }
-    if (!removed.isEmpty())
+    if (!removed.isEmpty()) {
         Q_EMIT countChanged();
+        bumpRevision();
+    }
     return removed;
 }

@@ -15,6 +15,9 @@ class DownloadJobModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the download service")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Goes up whenever the queue or any job in it changes, so what a page checks against the disk
+    // (a file that went missing) is checked again on every redraw of the queue.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
     enum Role { JobRole = Qt::UserRole + 1 };
@@ -26,6 +29,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_jobs.size()); }
+    int revision() const { return m_revision; }
     QList<DownloadJob *> jobs() const { return m_jobs; }
     Q_INVOKABLE DownloadJob *get(int row) const;
 
@@ -35,7 +39,11 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    void revisionChanged();
 
 private:
+    void bumpRevision();
+
     QList<DownloadJob *> m_jobs;
+    int m_revision = 0;
 };

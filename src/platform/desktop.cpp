@@ -1,0 +1,62 @@
+#include "desktop.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QUrl>
+
+Desktop *Desktop::create(QQmlEngine *, QJSEngine *)
+{
+    return new Desktop;
+}
+
+QFont Desktop::fixedFont() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(11.5 * 72.0 / 96.0); // 11.5 logical pixels
+    return font;
+}
+
+bool Desktop::openFolder(const QString &folder) const
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QString Desktop::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void Desktop::setClipboardText(const QString &text) const
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+bool Desktop::fileExists(const QString &path) const
+{
+    return QFileInfo(path).isFile();
+}
+
+QString Desktop::fileName(const QString &path) const
+{
+    return QFileInfo(QDir::fromNativeSeparators(path)).fileName();
+}
+
+QString Desktop::folderOf(const QString &path) const
+{
+    return QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(path)).path());
+}
+
+QUrl Desktop::folderUrl(const QString &path) const
+{
+    return QUrl::fromLocalFile(path);
+}
+
+QString Desktop::localPath(const QUrl &url) const
+{
+    return QDir::toNativeSeparators(url.toLocalFile());
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Quillory
+
+SimplePage {
+    objectName: "settingsScreen"
+    title: "Settings"
+}

@@ -1,0 +1,242 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillory
+
+// One job of the queue. It changes nothing itself: its actions go back to the page.
+AppCard {
+    id: card
+    objectName: "jobCard_" + job.id
+
+    required property DownloadJob job
+    property bool showLog: false
+
+    signal remove()
+    signal cancel()
+    signal retry()
+
+    function openFolder() {
+        const folder = Desktop.folderOf(job.outputFiles[0])
+        if (!Desktop.openFolder(folder))
+            Notices.show("Could not open " + folder)
+    }
+
+    ColumnLayout {
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Layout.alignment: Qt.AlignTop
+
+                Spinner {
+                    anchors.centerIn: parent
+                    visible: card.job.status === JobStatus.Running
+                    running: visible
+                    size: 22
+                    strokeWidth: 2.5
+                    color: Theme.primary
+                }
+                MaterialIcon {
+                    objectName: "statusIcon"
+                    anchors.centerIn: parent
+                    visible: card.job.status !== JobStatus.Running
+                    size: 24
+                    name: ["schedule", "", "check_circle", "error", "cancel"][card.job.status]
+                    color: card.job.status === JobStatus.Done ? Theme.success
+                         : card.job.status === JobStatus.Failed ? Theme.failure
+                         : Theme.muted
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+
+                Label {
+                    objectName: "jobName"
+                    Layout.fillWidth: true
+                    text: card.job.displayName
+                    font.family: Theme.titleSmall.family
+                    font.pixelSize: Theme.titleSmall.pixelSize
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "jobStatusText"
+                    Layout.fillWidth: true
+                    text: card.job.statusText
+                    font: Theme.bodySmall
+                    color: Theme.muted
+                    elide: Text.ElideRight
+                }
+            }
+
+            Row {
+                Layout.alignment: Qt.AlignTop
+                spacing: 0
+
+                AppIconButton {
+                    objectName: "cancelButton"
+                    visible: card.job.status === JobStatus.Queued || card.job.status === JobStatus.Running
+                    icon.name: card.job.status === JobStatus.Queued ? "close" : "stop_circle"
+                    tooltip: card.job.status === JobStatus.Queued ? "Remove from queue" : "Cancel"
+                    onClicked: card.cancel()
+                }
+                // Every status after Done is a failure of some kind, and may be tried again.
+                AppIconButton {
+                    objectName: "retryButton"
+                    visible: card.job.status > JobStatus.Done
+                    icon.name: "refresh"
+                    tooltip: "Try again"
+                    onClicked: card.retry()
+                }
+                AppIconButton {
+                    objectName: "removeButton"
+                    visible: card.job.status >= JobStatus.Done
+                    icon.name: "delete_outline"
+                    tooltip: "Remove"
+                    onClicked: card.remove()
+                }
+            }
+        }
+
+        LinearProgress {
+            Layout.fillWidth: true
+            visible: card.job.status === JobStatus.Running
+            running: visible
+        }
+
+        StatusBox {
+            objectName: "errorBox"
+            Layout.fillWidth: true
+            visible: card.job.status === JobStatus.Failed && card.job.hasErrorText
+            color: Theme.failure
+
+            TextEdit {
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                text: card.job.errorText
+                font: Theme.bodySmall
+                color: Theme.onSurface
+                selectionColor: Theme.primary
+                selectedTextColor: Theme.onPrimary
+            }
+        }
+
+        ColumnLayout {
+            objectName: "outputFiles"
+            Layout.fillWidth: true
+            visible: card.job.status === JobStatus.Done && card.job.outputFiles.length > 0
+            spacing: 2
+
+            Repeater {
+                model: parent.visible ? card.job.outputFiles : []
+                delegate: FileRow {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    filePath: modelData
+                }
+            }
+
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 10
+
+                TextButton {
+                    objectName: "openJobFolderButton"
+                    icon.name: "folder_open"
+                    text: "Open folder"
+                    onClicked: card.openFolder()
+                }
+                Loader {
+                    active: parent.parent.visible
+                    sourceComponent: SaveChannelButton { videoUrl: card.job.url }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: card.job.log.length > 0
+            spacing: 6
+
+            MouseArea {
+                objectName: "logToggle"
+                Layout.fillWidth: true
+                implicitHeight: toggleRow.implicitHeight + 8
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.showLog = !card.showLog
+
+                RowLayout {
+                    id: toggleRow
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    MaterialIcon {
+                        name: card.showLog ? "expand_less" : "expand_more"
+                        size: 18
+                        color: Theme.muted
+                    }
+                    Label {
+                        text: card.showLog ? "Hide log" : "Show log"
+                        font: Theme.bodySmall
+                        color: Theme.muted
+                    }
+                }
+            }
+
+            LogBox {
+                Layout.fillWidth: true
+                visible: card.showLog
+                text: card.showLog ? card.job.logText : ""
+            }
+        }
+    }
+
+    // One produced file; "(missing)" follows the disk on every redraw of the queue.
+    component FileRow: RowLayout {
+        id: fileRow
+        property string filePath
+        // Tested again on every redraw of the queue, which the revision stands for.
+        readonly property bool missing: AppScope.downloads.jobs.revision >= 0 && !Desktop.fileExists(filePath)
+        spacing: 6
+
+        MaterialIcon { name: "description"; size: 16; color: Theme.primary }
+        Label {
+            objectName: "fileName"
+            Layout.fillWidth: true
+            text: Desktop.fileName(fileRow.filePath)
+            font: Theme.bodySmall
+            color: Theme.onSurface
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+        Label {
+            objectName: "missingLabel"
+            visible: fileRow.missing
+            text: "(missing)"
+            font: Theme.labelSmall
+            color: Theme.muted
+        }
+        AppIconButton {
+            objectName: "copyPathButton"
+            icon.name: "content_copy"
+            tooltip: "Copy full path"
+            size: 32
+            iconSize: 16
+            onClicked: {
+                Desktop.setClipboardText(fileRow.filePath)
+                Notices.show("Path copied")
+            }
+        }
+    }
+}

@@ -1,0 +1,316 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillory
+import QuilloryTest
+
+// The home page and its job cards over the real services, with the fake yt-dlp as the chosen copy.
+TestCase {
+    id: testCase
+    name: "HomeScreen"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 1400
+
+    readonly property SettingsService settings: AppScope.settings
+    readonly property DownloadService downloads: AppScope.downloads
+
+    Component {
+        id: homeComponent
+        HomeScreen {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function link(scenario) {
+        return "https://www.youtube.com/watch?v=" + scenario
+    }
+
+    function idle() {
+        tryVerify(() => !downloads.busy, 20000, "the queue never went idle")
+    }
+
+    function init() {
+        // A job cancelled while yt-dlp is still being located goes on, so keep asking.
+        tryVerify(() => {
+            for (let row = downloads.jobs.count - 1; row >= 0; --row)
+                downloads.cancel(downloads.jobs.get(row))
+            return !downloads.busy
+        }, 20000, "the queue never went idle")
+        downloads.clearFinished()
+        compare(downloads.jobs.count, 0)
+        settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false)
+                            .withWriteInfoJson(false))
+        Notices.dismiss()
+    }
+
+    function makeHome() {
+        const home = createTemporaryObject(homeComponent, testCase)
+        verify(home)
+        waitForRendering(home)
+        return home
+    }
+
+    function child(parent, name) {
+        const found = findChild(parent, name)
+        verify(found, "no " + name)
+        return found
+    }
+
+    function cardOf(home, job) {
+        let card = null
+        tryVerify(() => (card = findChild(home, "jobCard_" + job.id)) !== null, 5000, "no card for " + job.id)
+        return card
+    }
+
+    function visibleChild(parent, name) {
+        const found = findChild(parent, name)
+        return found !== null && found.visible
+    }
+
+    function test_emptyBoxShowsTheNoticeAndKeepsItsText() {
+        const home = makeHome()
+        const field = child(home, "linkField")
+        field.text = "   "
+        mouseClick(child(home, "downloadButton"))
+        compare(Notices.shown, true)
+        compare(Notices.text, "Paste a YouTube link first")
+        compare(field.text, "   ")
+        compare(downloads.jobs.count, 0)
+    }
+
+    function test_enterQueuesTheTrimmedLinkAndKeepsFocus() {
+        const home = makeHome()
+        const field = child(home, "linkField")
+        tryVerify(() => field.activeFocus, 2000, "the link box takes the focus when shown")
+        field.text = "  " + link("ok") + "\t "
+        keyClick(Qt.Key_Return)
+        compare(downloads.jobs.count, 1)
+        compare(downloads.jobs.get(0).url, link("ok"))
+        compare(field.text, "")
+        verify(field.activeFocus)
+        idle()
+    }
+
+    function test_busyQueueAddsOnTopAndRunsOldestFirst() {
+        const home = makeHome()
+        const button = child(home, "downloadButton")
+        compare(button.text, "Download")
+        const field = child(home, "linkField")
+        field.text = link("stream")
+        mouseClick(button)
+        const streaming = downloads.jobs.get(0)
+        tryCompare(button, "text", "Add to queue")
+
+        field.text = link("ok")
+        mouseClick(button)
+        const waiting = downloads.jobs.get(0)
+        verify(waiting !== streaming)
+        compare(waiting.status, JobStatus.Queued)
+        compare(downloads.jobs.get(1), streaming)
+
+        const waitingCard = cardOf(home, waiting)
+        compare(child(waitingCard, "jobStatusText").text, "Waiting to start")
+        compare(child(waitingCard, "cancelButton").tooltip, "Remove from queue")
+
+        tryCompare(streaming, "statusText", "Downloading live chat…", 10000)
+        downloads.cancel(streaming)
+        tryCompare(waiting, "status", JobStatus.Done, 15000)
+        compare(streaming.status, JobStatus.Cancelled)
+        tryCompare(button, "text", "Download")
+    }
+
+    function test_optionsPersistAndRawJsonHidesKeepRaw() {
+        const home = makeHome()
+        mouseClick(child(home, "formatChip" + ChatFormat.Csv))
+        compare(settings.options.format, ChatFormat.Csv)
+        // The chosen chip stays chosen when pressed again.
+        mouseClick(child(home, "formatChip" + ChatFormat.Csv))
+        compare(settings.options.format, ChatFormat.Csv)
+        verify(child(home, "formatChip" + ChatFormat.Csv).selected)
+
+        mouseClick(child(home, "keepRawJsonOption"))
+        compare(settings.options.keepRawJson, true)
+        mouseClick(child(home, "writeInfoJsonOption"))
+        compare(settings.options.writeInfoJson, true)
+
+        mouseClick(child(home, "formatChip" + ChatFormat.RawJson))
+        compare(settings.options.format, ChatFormat.RawJson)
+        tryVerify(() => findChild(home, "keepRawJsonOption") === null, 2000, "keep-raw is absent for raw JSON")
+        compare(settings.options.keepRawJson, true)
+
+        mouseClick(child(home, "formatChip" + ChatFormat.ReadableText))
+        let keepRaw = null
+        tryVerify(() => (keepRaw = findChild(home, "keepRawJsonOption")) !== null)
+        compare(keepRaw.checked, true)
+
+        // A new page reads what the store kept.
+        const again = makeHome()
+        verify(child(again, "formatChip" + ChatFormat.ReadableText).selected)
+        verify(child(again, "writeInfoJsonOption").checked)
+    }
+
+    function test_cardActionsFollowTheStatus() {
+        const home = makeHome()
+        settings.setOptions(settings.options.withFormat(ChatFormat.Csv).withKeepRawJson(true))
+        const failed = downloads.enqueue(link("private"), settings.options)
+        tryCompare(failed, "status", JobStatus.Failed, 10000)
+        const card = cardOf(home, failed)
+        verify(visibleChild(card, "errorBox"))
+        verify(visibleChild(card, "retryButton"))
+        verify(visibleChild(card, "removeButton"))
+        verify(!visibleChild(card, "cancelButton"))
+        compare(child(home, "clearFinishedButton").visible, true)
+
+        // "Try again" puts a new job with the same link and options on top.
+        settings.setOptions(settings.options.withFormat(ChatFormat.RawJson))
+        mouseClick(child(card, "retryButton"))
+        const retried = downloads.jobs.get(0)
+        verify(retried.id !== failed.id)
+        compare(downloads.jobs.count, 1)
+        compare(retried.url, link("private"))
+        compare(retried.options.format, ChatFormat.Csv)
+        compare(retried.options.keepRawJson, true)
+        idle()
+
+        const running = downloads.enqueue(link("stream"), settings.options)
+        const queued = downloads.enqueue(link("ok"), settings.options)
+        const runningCard = cardOf(home, running)
+        tryCompare(running, "statusText", "Downloading live chat…", 10000)
+        tryVerify(() => visibleChild(runningCard, "cancelButton") && !visibleChild(runningCard, "removeButton"))
+        compare(child(runningCard, "cancelButton").tooltip, "Cancel")
+
+        const queuedCard = cardOf(home, queued)
+        mouseClick(child(queuedCard, "cancelButton"))
+        compare(queued.status, JobStatus.Cancelled)
+        compare(child(queuedCard, "jobStatusText").text, "Cancelled before starting")
+        verify(visibleChild(queuedCard, "retryButton"))
+
+        mouseClick(child(runningCard, "cancelButton"))
+        idle()
+        compare(running.status, JobStatus.Cancelled)
+        mouseClick(child(home, "clearFinishedButton"))
+        compare(downloads.jobs.count, 0)
+        verify(visibleChild(home, "emptyState"))
+    }
+
+    function test_finishedCardListsFilesAndMarksMissingOnes() {
+        const home = makeHome()
+        settings.setOptions(settings.options.withFormat(ChatFormat.Csv).withKeepRawJson(true))
+        const job = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        compare(job.outputFiles.length, 2)
+        const card = cardOf(home, job)
+        verify(visibleChild(card, "openJobFolderButton"))
+        verify(visibleChild(card, "saveChannelButton"))
+        tryVerify(() => findChild(card, "missingLabel") !== null)
+        verify(!child(card, "missingLabel").visible)
+
+        verify(FakeYtDlp.removeFile(job.outputFiles[0]))
+        // Any change of the queue redraws it, and the row follows the disk.
+        downloads.enqueue(link("private"), settings.options)
+        tryVerify(() => child(card, "missingLabel").visible, 5000, "the deleted file is marked missing")
+        idle()
+    }
+
+    function test_logOpensAtItsEndAndFollows() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("flood") + "&lines=400", settings.options)
+        tryCompare(job, "status", JobStatus.Done, 20000)
+        const card = cardOf(home, job)
+        const toggle = child(card, "logToggle")
+        verify(toggle.visible)
+        verify(!visibleChild(card, "logBox"))
+        mouseClick(toggle)
+        const box = child(card, "logBox")
+        verify(box.visible)
+        compare(box.height, 180)
+        waitForRendering(box)
+        const view = box.view
+        verify(view.contentHeight > view.height)
+        tryVerify(() => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1, 2000,
+                  "the log opens at its end: " + view.contentY + " of " + view.contentHeight + " - " + view.height)
+        mouseClick(toggle)
+        verify(!box.visible)
+    }
+
+    function test_aUserDownloadsAChatFromLinkToFile() {
+        const home = makeHome()
+        settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false))
+        const field = child(home, "linkField")
+        mouseClick(field)
+        for (const ch of link("ok"))
+            keyClick(ch)
+        keyClick(Qt.Key_Enter)
+        const job = downloads.jobs.get(0)
+        const card = cardOf(home, job)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        compare(child(card, "jobStatusText").text, "Saved 1 file")
+        const name = child(card, "fileName").text
+        verify(name.endsWith(".chat.txt"), name)
+        verify(job.outputFiles[0].startsWith(FakeYtDlp.downloadDir), job.outputFiles[0])
+        verify(Desktop.fileExists(job.outputFiles[0]))
+        verify(!child(card, "missingLabel").visible)
+        compare(child(card, "jobName").text, job.displayName)
+        verify(job.displayName !== job.url)
+    }
+
+    function finishedCard(home, channelScenario) {
+        const job = downloads.enqueue(link("ok") + "&channel=" + channelScenario, settings.options)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        return { job: job, card: cardOf(home, job) }
+    }
+
+    function test_saveChannelStoresItOnceAndSaysSo() {
+        for (const favourite of settings.favourites)
+            settings.removeFavourite(favourite.channelId)
+        const home = makeHome()
+        const first = finishedCard(home, "NASA")
+        const second = finishedCard(home, "NASA")
+
+        mouseClick(child(first.card, "saveChannelTextButton"))
+        tryCompare(Notices, "text", "Saved NASA to favourites", 10000)
+        compare(settings.favourites.length, 1)
+        compare(settings.favourites[0].name, "NASA")
+        verify(child(first.card, "saveChannelTextButton").visible)
+
+        mouseClick(child(second.card, "saveChannelTextButton"))
+        tryCompare(Notices, "text", "NASA is already a favourite", 10000)
+        compare(settings.favourites.length, 1)
+
+        const unreadable = finishedCard(home, "noid")
+        mouseClick(child(unreadable.card, "saveChannelTextButton"))
+        tryCompare(Notices, "text", "Could not read the channel for that video.", 10000)
+        compare(settings.favourites.length, 1)
+    }
+
+    function test_saveChannelSaysNothingOnceItsCardIsGone() {
+        const home = makeHome()
+        const done = finishedCard(home, "gate")
+        const count = settings.favourites.length
+        mouseClick(child(done.card, "saveChannelTextButton"))
+        verify(!child(done.card, "saveChannelTextButton").visible)
+        tryVerify(() => FakeYtDlp.runCount() > 0)
+        Notices.dismiss()
+        downloads.remove(done.job)
+        FakeYtDlp.release()
+        wait(1500)
+        compare(Notices.shown, false)
+        compare(settings.favourites.length, count)
+    }
+
+    function test_saveChannelWithoutYtDlp() {
+        const home = makeHome()
+        const done = finishedCard(home, "NASA")
+        const count = settings.favourites.length
+        settings.setYtDlpPath(FakeYtDlp.downloadDir + "/no-such-yt-dlp")
+        const searchPath = FakeYtDlp.swapSearchPath(FakeYtDlp.downloadDir)
+        mouseClick(child(done.card, "saveChannelTextButton"))
+        tryCompare(Notices, "text", "yt-dlp could not be found. Check Settings → Download engine.", 10000)
+        FakeYtDlp.swapSearchPath(searchPath)
+        settings.setYtDlpPath(FakeYtDlp.path)
+        compare(settings.favourites.length, count)
+    }
+}
