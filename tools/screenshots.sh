@@ -3,14 +3,17 @@
 # OpenGL (llvmpipe) renderer: the offscreen platform falls back to software rendering, which drops
 # shadows and other shader effects.
 #
-#   tools/screenshots.sh [OUT_DIR]          the design kit's gallery, one PNG per theme
-#   tools/screenshots.sh [OUT_DIR] app      the app's window as it opens, through ImageMagick's import
+#   tools/screenshots.sh [OUT_DIR]            the home page in each of the four themes: an empty queue,
+#                                             then a queue holding a running, a finished, a failed and
+#                                             a cancelled job (tests/fake_ytdlp stands in for yt-dlp)
+#   tools/screenshots.sh [OUT_DIR] gallery    the design kit's gallery, one PNG per theme
 #
 # Build first (scripts/build.sh, or the Debug build in build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out="${1:-build/screenshots}"
-what="${2:-gallery}"
+repo="$PWD"
+out="$(realpath -m "${1:-build/screenshots}")"
+what="${2:-app}"
 mkdir -p "$out"
 
 case "$what" in
@@ -18,15 +21,39 @@ gallery)
     xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/design_gallery/quillory_gallery --out "$out"
     ;;
 app)
-    # The app keeps its preferences in the user's folder; use a scratch home so as not to touch them.
-    scratch="$(mktemp -d)"
-    trap 'rm -rf "$scratch"' EXIT
-    HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        bash -c 'build/app/quillory & app=$!; sleep "${SETTLE_SECONDS:-4}"; import -window root "$0/app.png"; kill "$app"' "$out"
-    echo "$out/app.png"
+    for mode in light dark classic highContrast; do
+        # A scratch home, so the user's own preferences and downloads stay untouched.
+        scratch="$(mktemp -d)"
+        mkdir -p "$scratch/config/Pelmar/Quillory"
+        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s"}\n' \
+            "$mode" "$repo/tests/fake_ytdlp" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
+        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
+set -euo pipefail
+out="$1"; mode="$2"
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+shot() { import -window root -crop 1040x1240+0+0 "$out/home-$mode-$1.png"; echo "$out/home-$mode-$1.png"; }
+shot empty
+# The link box has the focus: type a link and press Enter, as a user would.
+queue() { xdotool type --delay 2 "https://www.youtube.com/watch?v=$1"; xdotool key Return; sleep "$2"; }
+queue ok 3
+queue private 2
+queue stream 3
+queue 'stream&name=waiting' 1
+# The newest card is on top: its trailing button takes it out of the queue.
+xdotool mousemove 913 517 click 1
+sleep 1
+xdotool mousemove 1030 1230
+sleep 1
+shot queue
+SCRIPT
+        rm -rf "$scratch"
+    done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [gallery|app]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery]" >&2
     exit 2
     ;;
 esac
