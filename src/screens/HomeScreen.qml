@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -69,11 +71,11 @@ Page {
     FolderDialog {
         id: folderDialog
         title: "Choose where to save chat downloads"
-        currentFolder: settings.outputDir !== "" ? Desktop.folderUrl(settings.outputDir) : ""
+        currentFolder: root.settings.outputDir !== "" ? Desktop.folderUrl(root.settings.outputDir) : ""
         onAccepted: {
             const path = Desktop.localPath(selectedFolder)
             if (path !== "")
-                settings.setOutputDir(path)
+                root.settings.setOutputDir(path)
         }
     }
 
@@ -223,10 +225,9 @@ Page {
                             Layout.fillWidth: true
                             spacing: 16
                             // Absent, not disabled, while the raw file is the result anyway.
-                            Loader {
-                                active: root.settings.options.format !== ChatFormat.RawJson
-                                visible: active
-                                sourceComponent: CheckOption {
+                            Repeater {
+                                model: root.settings.options.format !== ChatFormat.RawJson ? 1 : 0
+                                delegate: CheckOption {
                                     objectName: "keepRawJsonOption"
                                     text: "Also keep raw JSON"
                                     checked: optionsRow.options.keepRawJson

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -158,9 +160,8 @@ AppCard {
                     text: "Open folder"
                     onClicked: card.openFolder()
                 }
-                Loader {
-                    active: parent.parent.visible
-                    sourceComponent: SaveChannelButton { videoUrl: card.job.url }
+                SaveChannelButton {
+                    videoUrl: card.job.url
                 }
             }
         }

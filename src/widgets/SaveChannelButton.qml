@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillory
 
 // Saves the channel of a finished job's video as a favourite. While the lookup runs, a small

@@ -65,6 +65,13 @@ TestCase {
         return card
     }
 
+    // Positioners and layouts place their children at the next polish: click only once they have.
+    function click(item) {
+        for (let up = item.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        mouseClick(item)
+    }
+
     function visibleChild(parent, name) {
         const found = findChild(parent, name)
         return found !== null && found.visible
@@ -74,7 +81,7 @@ TestCase {
         const home = makeHome()
         const field = child(home, "linkField")
         field.text = "   "
-        mouseClick(child(home, "downloadButton"))
+        click(child(home, "downloadButton"))
         compare(Notices.shown, true)
         compare(Notices.text, "Paste a YouTube link first")
         compare(field.text, "   ")
@@ -100,12 +107,12 @@ TestCase {
         compare(button.text, "Download")
         const field = child(home, "linkField")
         field.text = link("stream")
-        mouseClick(button)
+        click(button)
         const streaming = downloads.jobs.get(0)
         tryCompare(button, "text", "Add to queue")
 
         field.text = link("ok")
-        mouseClick(button)
+        click(button)
         const waiting = downloads.jobs.get(0)
         verify(waiting !== streaming)
         compare(waiting.status, JobStatus.Queued)
@@ -124,24 +131,24 @@ TestCase {
 
     function test_optionsPersistAndRawJsonHidesKeepRaw() {
         const home = makeHome()
-        mouseClick(child(home, "formatChip" + ChatFormat.Csv))
+        click(child(home, "formatChip" + ChatFormat.Csv))
         compare(settings.options.format, ChatFormat.Csv)
         // The chosen chip stays chosen when pressed again.
-        mouseClick(child(home, "formatChip" + ChatFormat.Csv))
+        click(child(home, "formatChip" + ChatFormat.Csv))
         compare(settings.options.format, ChatFormat.Csv)
         verify(child(home, "formatChip" + ChatFormat.Csv).selected)
 
-        mouseClick(child(home, "keepRawJsonOption"))
+        click(child(home, "keepRawJsonOption"))
         compare(settings.options.keepRawJson, true)
-        mouseClick(child(home, "writeInfoJsonOption"))
+        click(child(home, "writeInfoJsonOption"))
         compare(settings.options.writeInfoJson, true)
 
-        mouseClick(child(home, "formatChip" + ChatFormat.RawJson))
+        click(child(home, "formatChip" + ChatFormat.RawJson))
         compare(settings.options.format, ChatFormat.RawJson)
         tryVerify(() => findChild(home, "keepRawJsonOption") === null, 2000, "keep-raw is absent for raw JSON")
         compare(settings.options.keepRawJson, true)
 
-        mouseClick(child(home, "formatChip" + ChatFormat.ReadableText))
+        click(child(home, "formatChip" + ChatFormat.ReadableText))
         let keepRaw = null
         tryVerify(() => (keepRaw = findChild(home, "keepRawJsonOption")) !== null)
         compare(keepRaw.checked, true)
@@ -166,7 +173,7 @@ TestCase {
 
         // "Try again" puts a new job with the same link and options on top.
         settings.setOptions(settings.options.withFormat(ChatFormat.RawJson))
-        mouseClick(child(card, "retryButton"))
+        click(child(card, "retryButton"))
         const retried = downloads.jobs.get(0)
         verify(retried.id !== failed.id)
         compare(downloads.jobs.count, 1)
@@ -183,15 +190,15 @@ TestCase {
         compare(child(runningCard, "cancelButton").tooltip, "Cancel")
 
         const queuedCard = cardOf(home, queued)
-        mouseClick(child(queuedCard, "cancelButton"))
+        click(child(queuedCard, "cancelButton"))
         compare(queued.status, JobStatus.Cancelled)
         compare(child(queuedCard, "jobStatusText").text, "Cancelled before starting")
         verify(visibleChild(queuedCard, "retryButton"))
 
-        mouseClick(child(runningCard, "cancelButton"))
+        click(child(runningCard, "cancelButton"))
         idle()
         compare(running.status, JobStatus.Cancelled)
-        mouseClick(child(home, "clearFinishedButton"))
+        click(child(home, "clearFinishedButton"))
         compare(downloads.jobs.count, 0)
         verify(visibleChild(home, "emptyState"))
     }
@@ -223,7 +230,7 @@ TestCase {
         const toggle = child(card, "logToggle")
         verify(toggle.visible)
         verify(!visibleChild(card, "logBox"))
-        mouseClick(toggle)
+        click(toggle)
         const box = child(card, "logBox")
         verify(box.visible)
         compare(box.height, 180)
@@ -232,7 +239,7 @@ TestCase {
         verify(view.contentHeight > view.height)
         tryVerify(() => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1, 2000,
                   "the log opens at its end: " + view.contentY + " of " + view.contentHeight + " - " + view.height)
-        mouseClick(toggle)
+        click(toggle)
         verify(!box.visible)
     }
 
@@ -240,7 +247,7 @@ TestCase {
         const home = makeHome()
         settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false))
         const field = child(home, "linkField")
-        mouseClick(field)
+        click(field)
         for (const ch of link("ok"))
             keyClick(ch)
         keyClick(Qt.Key_Enter)
@@ -270,18 +277,18 @@ TestCase {
         const first = finishedCard(home, "NASA")
         const second = finishedCard(home, "NASA")
 
-        mouseClick(child(first.card, "saveChannelTextButton"))
+        click(child(first.card, "saveChannelTextButton"))
         tryCompare(Notices, "text", "Saved NASA to favourites", 10000)
         compare(settings.favourites.length, 1)
         compare(settings.favourites[0].name, "NASA")
         verify(child(first.card, "saveChannelTextButton").visible)
 
-        mouseClick(child(second.card, "saveChannelTextButton"))
+        click(child(second.card, "saveChannelTextButton"))
         tryCompare(Notices, "text", "NASA is already a favourite", 10000)
         compare(settings.favourites.length, 1)
 
         const unreadable = finishedCard(home, "noid")
-        mouseClick(child(unreadable.card, "saveChannelTextButton"))
+        click(child(unreadable.card, "saveChannelTextButton"))
         tryCompare(Notices, "text", "Could not read the channel for that video.", 10000)
         compare(settings.favourites.length, 1)
     }
@@ -290,7 +297,7 @@ TestCase {
         const home = makeHome()
         const done = finishedCard(home, "gate")
         const count = settings.favourites.length
-        mouseClick(child(done.card, "saveChannelTextButton"))
+        click(child(done.card, "saveChannelTextButton"))
         verify(!child(done.card, "saveChannelTextButton").visible)
         tryVerify(() => FakeYtDlp.runCount() > 0)
         Notices.dismiss()
@@ -307,7 +314,7 @@ TestCase {
         const count = settings.favourites.length
         settings.setYtDlpPath(FakeYtDlp.downloadDir + "/no-such-yt-dlp")
         const searchPath = FakeYtDlp.swapSearchPath(FakeYtDlp.downloadDir)
-        mouseClick(child(done.card, "saveChannelTextButton"))
+        click(child(done.card, "saveChannelTextButton"))
         tryCompare(Notices, "text", "yt-dlp could not be found. Check Settings → Download engine.", 10000)
         FakeYtDlp.swapSearchPath(searchPath)
         settings.setYtDlpPath(FakeYtDlp.path)
