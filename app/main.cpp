@@ -1,12 +1,9 @@
-#include "core/app_scope.h"
+#include "core/app_services.h"
 #include "core/debug_log.h"
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "platform/preference_store.h"
-#include "services/channel_service.h"
-#include "services/download_service.h"
 #include "services/settings_service.h"
-#include "services/ytdlp_locator.h"
 
 #include <QCoroQml>
 #include <QGuiApplication>
@@ -60,14 +57,8 @@ int main(int argc, char *argv[])
         debugLog(u"SettingsService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
     }
 
-    // Shared, so the built-in yt-dlp is extracted at most once per run.
-    YtDlpLocator locator;
-    // The services read the settings as they are at each use.
-    DownloadService downloads(
-        locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
-    ChannelService channels(locator, [&settings] { return settings.ytDlpPath(); });
-
-    AppScope scope(&settings, &downloads, &channels, &locator);
+    // One locator for all, so the built-in yt-dlp is extracted at most once per run.
+    AppServices services(settings);
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the resource modules by itself.

@@ -6,7 +6,7 @@
 //
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
-#include "core/app_scope.h"
+#include "core/app_services.h"
 #include "core/fonts.h"
 #include "platform/preference_store.h"
 
@@ -79,11 +79,8 @@ int main(int argc, char *argv[])
     settings.setYtDlpPath(fakeYtDlp);
     settings.setOutputDir(downloads);
     settings.setOptions(ChatOptions(ChatFormat::RawJson, false, false));
-    YtDlpLocator locator;
-    DownloadService downloadService(
-        locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
-    ChannelService channels(locator, [&settings] { return settings.ytDlpPath(); });
-    AppScope scope(&settings, &downloadService, &channels, &locator);
+    AppServices services(settings);
+    DownloadService &downloadService = services.downloads;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);

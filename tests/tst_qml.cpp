@@ -2,7 +2,7 @@
 // AppScope built from the real services as main builds them: the fake yt-dlp is the user's chosen
 // copy, and preferences and downloads live in a temporary folder.
 
-#include "core/app_scope.h"
+#include "core/app_services.h"
 #include "core/fonts.h"
 #include "platform/preference_store.h"
 
@@ -97,13 +97,7 @@ public Q_SLOTS:
         m_settings->setOutputDir(m_fake->downloadDir());
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
-        m_locator = std::make_unique<YtDlpLocator>(m_dir.filePath(u"no-such-asset"_s));
-        SettingsService *settings = m_settings.get();
-        const auto ytDlpPath = [settings] { return settings->ytDlpPath(); };
-        m_downloads = std::make_unique<DownloadService>(
-            *m_locator, [settings] { return settings->outputDir(); }, ytDlpPath);
-        m_channels = std::make_unique<ChannelService>(*m_locator, ytDlpPath);
-        m_scope = std::make_unique<AppScope>(settings, m_downloads.get(), m_channels.get(), m_locator.get());
+        m_services = std::make_unique<AppServices>(*m_settings, m_dir.filePath(u"no-such-asset"_s));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -119,10 +113,7 @@ private:
     std::unique_ptr<PreferenceStore> m_preferences;
     std::unique_ptr<SettingsService> m_settings;
     std::unique_ptr<FakeYtDlp> m_fake;
-    std::unique_ptr<YtDlpLocator> m_locator;
-    std::unique_ptr<DownloadService> m_downloads;
-    std::unique_ptr<ChannelService> m_channels;
-    std::unique_ptr<AppScope> m_scope;
+    std::unique_ptr<AppServices> m_services;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)

@@ -1,14 +1,14 @@
 #include "channel_service.h"
 
 #include "core/debug_log.h"
+#include "core/process_start.h"
 #include "core/video_site.h"
 #include "services/ytdlp_locator.h"
 
-#include <QCoroFuture>
+#include <QCoroProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -95,26 +95,14 @@ struct YtDlpRun
 // Runs yt-dlp to its end and keeps its standard output. Throws YtDlpRunError when it cannot start.
 QCoro::Task<YtDlpRun> runYtDlp(QString executable, QStringList arguments)
 {
-    // QCoro's start() waits for started(), which never comes for a program that cannot start;
-    // so wait for whichever end the process reaches.
-    QPromise<void> ended;
-    const QFuture<void> endedFuture = ended.future();
-    ended.start();
-
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
     // Standard error is never read; forwarding it keeps an unread pipe from stalling yt-dlp.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(&process, &QProcess::finished, [&ended] { ended.finish(); });
-    QObject::connect(&process, &QProcess::errorOccurred, [&ended](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            ended.finish();
-    });
-    process.start(executable, arguments, QIODevice::ReadOnly);
-    co_await endedFuture;
-
-    if (process.error() == QProcess::FailedToStart)
+    if (!co_await startProcess(process, executable, arguments))
         throw YtDlpRunError(u"could not start "_s + executable + u": "_s + process.errorString());
+    if (process.state() != QProcess::NotRunning)
+        co_await qCoro(process).waitForFinished(-1);
+
     // A crash leaves no exit code worth reading; it is a failure like any code but 0.
     const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     co_return YtDlpRun{succeeded, process.readAllStandardOutput()};
