@@ -47,10 +47,10 @@ Page {
 
     function openFavourites() {
         const page = root.StackView.view.push(favouritesPage)
-        page.picked.connect(function(link) {
-            if (root.StackView.status === undefined || link === "")
+        page.picked.connect(link => {
+            if (link === "")
                 return
-            fillLink(link)
+            root.fillLink(link)
             linkField.forceActiveFocus()
         })
     }

@@ -24,6 +24,15 @@ TestCase {
         }
     }
 
+    Component {
+        id: stackComponent
+        StackView {
+            width: testCase.width
+            height: testCase.height
+            initialItem: HomeScreen {}
+        }
+    }
+
     function link(scenario) {
         return "https://www.youtube.com/watch?v=" + scenario
     }
@@ -319,5 +328,41 @@ TestCase {
         FakeYtDlp.swapSearchPath(searchPath)
         settings.setYtDlpPath(FakeYtDlp.path)
         compare(settings.favourites.length, count)
+    }
+
+    function test_headerButtonsOpenPagesThatGoBack_data() {
+        return [
+            { tag: "favourites", button: "favouritesButton", title: "Favourite channels" },
+            { tag: "help", button: "helpButton", title: "Help" },
+            { tag: "settings", button: "settingsButton", title: "Settings" },
+        ]
+    }
+
+    function test_headerButtonsOpenPagesThatGoBack(data) {
+        const stack = createTemporaryObject(stackComponent, testCase)
+        waitForRendering(stack)
+        click(child(stack.currentItem, data.button))
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        compare(stack.currentItem.title, data.title)
+        click(child(stack.currentItem, "backButton"))
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 1)
+    }
+
+    function test_favouritesHandBackALinkWithoutQueueing() {
+        const stack = createTemporaryObject(stackComponent, testCase)
+        waitForRendering(stack)
+        const home = stack.currentItem
+        click(child(home, "favouritesButton"))
+        tryCompare(stack, "busy", false)
+        stack.currentItem.picked(link("ok"))
+        stack.pop()
+        tryCompare(stack, "busy", false)
+        const field = child(home, "linkField")
+        compare(field.text, link("ok"))
+        compare(field.cursorPosition, link("ok").length)
+        verify(field.activeFocus)
+        compare(downloads.jobs.count, 0)
     }
 }
