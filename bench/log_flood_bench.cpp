@@ -58,6 +58,18 @@ double fakeAloneSeconds(const QString &folder, int lines)
     return clock.elapsed() / 1000.0;
 }
 
+// Delegates of a Repeater are not QObject children of the page: walk the visual tree instead.
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -99,13 +111,20 @@ int main(int argc, char *argv[])
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
 
+    // Stalls are kept apart: before the log box is open (the card and its log being made for the
+    // first time) and after (the flood itself).
     qint64 longestStallMs = 0;
+    qint64 longestFloodStallMs = 0;
+    bool logOpen = false;
     qint64 frames = 0;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStallMs = std::max(longestStallMs, sinceTick.restart());
+        const qint64 gap = sinceTick.restart();
+        longestStallMs = std::max(longestStallMs, gap);
+        if (logOpen)
+            longestFloodStallMs = std::max(longestFloodStallMs, gap);
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
 
@@ -119,9 +138,10 @@ int main(int argc, char *argv[])
     QTimer opener;
     opener.setInterval(5);
     QObject::connect(&opener, &QTimer::timeout, [&] {
-        if (auto *card = window->contentItem()->findChild<QQuickItem *>(u"jobCard_"_s + job->id())) {
+        if (QQuickItem *card = findItem(window->contentItem(), u"jobCard_"_s + job->id())) {
             card->setProperty("showLog", true);
             opener.stop();
+            QTimer::singleShot(200, [&logOpen] { logOpen = true; });
         }
     });
     opener.start();
@@ -142,6 +162,8 @@ int main(int argc, char *argv[])
     std::printf("the same job in the app, log open: %.2f s\n", inApp);
     std::printf("ratio (goal at most 2):            %.2f\n", inApp / alone);
     std::printf("longest event-loop stall (goal at most 100 ms): %lld ms\n", static_cast<long long>(longestStallMs));
+    std::printf("  of which while the open log floods: %lld ms\n", static_cast<long long>(longestFloodStallMs));
+    std::printf("log box opened:                    %s\n", opener.isActive() ? "no" : "yes");
     std::printf("frames drawn meanwhile:            %lld\n", static_cast<long long>(frames));
     return 0;
 }

@@ -8,8 +8,40 @@ Rectangle {
     id: box
     objectName: "logBox"
 
-    property alias text: logText.text
+    property string text
     readonly property alias view: flick
+    readonly property alias shownText: logText.text
+
+    // Laying out two thousand lines anew takes a good part of a frame, and a flooding yt-dlp changes
+    // them every frame: refresh at most every `spacing` ms, which grows with what a refresh costs, so
+    // the window stays responsive and yt-dlp's output is read at full speed.
+    property int spacing: 100
+    property double lastRefresh: 0
+
+    function refresh() {
+        const started = Date.now()
+        logText.text = box.text
+        const cost = Date.now() - started
+        spacing = Math.max(100, 3 * cost)
+        lastRefresh = Date.now()
+    }
+
+    onTextChanged: {
+        if (refreshTimer.running)
+            return
+        const wait = lastRefresh + spacing - Date.now()
+        if (wait <= 0 || !visible || logText.text === "") {
+            refresh()
+        } else {
+            refreshTimer.interval = wait
+            refreshTimer.start()
+        }
+    }
+
+    Timer {
+        id: refreshTimer
+        onTriggered: box.refresh()
+    }
 
     implicitHeight: Math.min(180, logText.implicitHeight + 16)
     radius: 8
@@ -56,5 +88,5 @@ Rectangle {
         }
     }
 
-    onVisibleChanged: if (visible) { flick.following = true; flick.toEnd() }
+    onVisibleChanged: if (visible) { refresh(); flick.following = true; flick.toEnd() }
 }

@@ -252,6 +252,33 @@ TestCase {
         verify(!box.visible)
     }
 
+    function test_openLogFollowsNewLinesWhileAtItsEnd() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("stream"), settings.options)
+        tryCompare(job, "statusText", "Downloading live chat…", 10000)
+        const card = cardOf(home, job)
+        click(child(card, "logToggle"))
+        const box = child(card, "logBox")
+        const view = box.view
+        const atEnd = () => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1
+        // Enough lines to scroll, then each new one stays in view.
+        tryVerify(() => view.contentHeight > view.height + 40, 15000)
+        tryVerify(atEnd, 2000)
+        const lines = job.log.length
+        tryVerify(() => box.shownText.split("\n").length > lines + 2, 5000)
+        tryVerify(atEnd, 2000, "the view follows the new lines")
+
+        // Scrolled up by the user, the view stays where it was put.
+        view.flick(0, 2000)
+        tryVerify(() => !view.moving, 5000)
+        verify(!view.following)
+        const parked = view.contentY
+        const more = box.shownText.length
+        tryVerify(() => box.shownText.length > more, 5000)
+        compare(view.contentY, parked)
+        downloads.cancel(job)
+    }
+
     function test_aUserDownloadsAChatFromLinkToFile() {
         const home = makeHome()
         settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false))
