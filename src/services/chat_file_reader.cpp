@@ -1,0 +1,344 @@
+#include "chat_file_reader.h"
+
+#include "chat_converter.h"
+
+#include <QFile>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+namespace {
+
+// A decoded map keeps the last of repeated keys, so the lookup does too.
+bool field(object obj, std::string_view key, element &value)
+{
+    bool found = false;
+    for (const simdjson::dom::key_value_pair member : obj) {
+        if (member.key == key) {
+            value = member.value;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool objectField(object obj, std::string_view key, object &value)
+{
+    element found;
+    return field(obj, key, found) && found.get(value) == simdjson::SUCCESS;
+}
+
+bool stringField(object obj, std::string_view key, std::string_view &value)
+{
+    element found;
+    return field(obj, key, found) && found.get(value) == simdjson::SUCCESS;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal digits only, with an optional sign; out of range gives nothing rather than a wrapped number.
+std::optional<qint64> parseInteger(std::string_view text)
+{
+    while (!text.empty() && isAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> asInt(element value)
+{
+    switch (value.type()) {
+    case element_type::INT64:
+        return int64_t(value);
+    case element_type::DOUBLE: {
+        const double rounded = std::round(double(value)); // halves away from zero
+        // 2^63 is exact as a double; anything at or beyond it does not fit.
+        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+            return std::nullopt;
+        return qint64(rounded);
+    }
+    case element_type::STRING:
+        return parseInteger(std::string_view(value));
+    default: // UINT64 is only used beyond the signed range
+        return std::nullopt;
+    }
+}
+
+qint64 millisecondsToSeconds(qint64 ms)
+{
+    qint64 seconds = ms / 1000;
+    const qint64 rest = ms % 1000;
+    if (rest >= 500)
+        ++seconds;
+    else if (rest <= -500)
+        --seconds;
+    return seconds;
+}
+
+// A shortcut is a string in every file seen; a number or a boolean has an obvious text, anything else none.
+void appendAsText(element value, std::string &out)
+{
+    switch (value.type()) {
+    case element_type::STRING:
+        out.append(std::string_view(value));
+        break;
+    case element_type::INT64:
+    case element_type::UINT64: {
+        char digits[24];
+        const auto result = value.type() == element_type::INT64
+                                ? std::to_chars(digits, digits + sizeof digits, int64_t(value))
+                                : std::to_chars(digits, digits + sizeof digits, uint64_t(value));
+        out.append(digits, result.ptr);
+        break;
+    }
+    case element_type::BOOL:
+        out.append(bool(value) ? "true" : "false");
+        break;
+    default:
+        break;
+    }
+}
+
+void messageText(object renderer, std::string &out)
+{
+    object message;
+    element runsValue;
+    array runs;
+    if (!objectField(renderer, "message", message) || !field(message, "runs", runsValue)
+        || runsValue.get(runs) != simdjson::SUCCESS)
+        return;
+    for (const element runValue : runs) {
+        object run;
+        if (runValue.get(run) != simdjson::SUCCESS)
+            continue;
+        std::string_view text;
+        if (stringField(run, "text", text)) {
+            out.append(text);
+            continue;
+        }
+        object emoji;
+        element shortcutsValue;
+        array shortcuts;
+        if (!objectField(run, "emoji", emoji) || !field(emoji, "shortcuts", shortcutsValue)
+            || shortcutsValue.get(shortcuts) != simdjson::SUCCESS || shortcuts.begin() == shortcuts.end())
+            continue;
+        appendAsText(*shortcuts.begin(), out);
+    }
+}
+
+struct PendingMessage
+{
+    std::optional<qint64> offsetSeconds;
+    std::string_view author;
+    size_t textBegin;
+    size_t textEnd;
+};
+
+// The renderer keys in order of precedence.
+constexpr std::string_view rendererKeys[] = {"liveChatTextMessageRenderer", "liveChatPaidMessageRenderer",
+                                             "liveChatMembershipItemRenderer"};
+
+// Returns false when the line must be dropped with all of its messages.
+bool extractFromChunk(object chunk, std::vector<PendingMessage> &messages, std::string &texts)
+{
+    element actionsValue;
+    bool hasActions = false;
+    std::optional<qint64> offsetSeconds;
+    object replay;
+    if (objectField(chunk, "replayChatItemAction", replay)) {
+        hasActions = field(replay, "actions", actionsValue);
+        element offsetValue;
+        if (field(replay, "videoOffsetTimeMsec", offsetValue)) {
+            if (const auto ms = asInt(offsetValue))
+                offsetSeconds = millisecondsToSeconds(*ms);
+        }
+    } else {
+        hasActions = field(chunk, "actions", actionsValue);
+    }
+    if (!hasActions || actionsValue.is_null())
+        return true;
+    array actions;
+    if (actionsValue.get(actions) != simdjson::SUCCESS)
+        return false;
+
+    for (const element actionValue : actions) {
+        object action, add, item;
+        if (actionValue.get(action) != simdjson::SUCCESS || !objectField(action, "addChatItemAction", add)
+            || !objectField(add, "item", item))
+            continue;
+        element rendererValue;
+        const bool hasRenderer = std::any_of(std::begin(rendererKeys), std::end(rendererKeys), [&](auto key) {
+            return field(item, key, rendererValue) && !rendererValue.is_null();
+        });
+        object renderer;
+        if (!hasRenderer || rendererValue.get(renderer) != simdjson::SUCCESS)
+            continue;
+
+        std::string_view author;
+        object authorName;
+        if (objectField(renderer, "authorName", authorName))
+            stringField(authorName, "simpleText", author);
+        const size_t textBegin = texts.size();
+        messageText(renderer, texts);
+        if (author.empty() && texts.size() == textBegin)
+            continue;
+        messages.push_back({offsetSeconds, author, textBegin, texts.size()});
+    }
+    return true;
+}
+
+} // namespace
+
+struct ChatFileReader::Private
+{
+    explicit Private(qsizetype chunkSize)
+        : capacity(size_t(std::max<qsizetype>(chunkSize, 1)))
+        , buffer(new char[capacity + simdjson::SIMDJSON_PADDING])
+    {
+    }
+
+    void grow()
+    {
+        const size_t larger = capacity * 2;
+        std::unique_ptr<char[]> moved(new char[larger + simdjson::SIMDJSON_PADDING]);
+        std::memcpy(moved.get(), buffer.get(), capacity);
+        buffer = std::move(moved);
+        capacity = larger;
+    }
+
+    void handleLines(const char *begin, const char *end, const Sink &sink);
+    void handleLine(const char *line, size_t length, const Sink &sink);
+
+    size_t capacity;
+    std::unique_ptr<char[]> buffer; // capacity bytes plus simdjson's padding, so lines parse in place
+    simdjson::dom::parser parser;
+    std::vector<PendingMessage> messages;
+    std::string texts;
+};
+
+ChatFileReader::ChatFileReader(qsizetype chunkSize)
+    : d(std::make_unique<Private>(chunkSize))
+{
+}
+
+ChatFileReader::~ChatFileReader() = default;
+
+void ChatFileReader::read(const QString &path, const Sink &sink)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+
+    // [start, filled) of the buffer holds the unfinished line; it never contains a line end.
+    size_t start = 0;
+    size_t filled = 0;
+    bool atFileStart = true;
+    bool atEnd = false;
+    while (!atEnd) {
+        if (start > 0) {
+            std::memmove(d->buffer.get(), d->buffer.get() + start, filled - start);
+            filled -= start;
+            start = 0;
+        }
+        if (filled == d->capacity)
+            d->grow();
+        char *const buffer = d->buffer.get();
+        const qint64 count = file.read(buffer + filled, qint64(d->capacity - filled));
+        if (count < 0)
+            throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+        atEnd = count == 0;
+        const size_t previous = filled;
+        filled += size_t(count);
+
+        if (atFileStart) {
+            if (filled < 3 && !atEnd)
+                continue;
+            // An editor's byte-order mark would otherwise cost the first line.
+            if (filled >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0)
+                start = 3;
+            atFileStart = false;
+        }
+
+        size_t end = filled;
+        if (!atEnd) {
+            while (end > previous && buffer[end - 1] != '\n' && buffer[end - 1] != '\r')
+                --end;
+            if (end == previous)
+                continue;
+        }
+        if (end <= start)
+            continue;
+        if (!simdjson::validate_utf8(buffer + start, end - start))
+            throw ConversionError(u"Cannot read %1: the file is not valid UTF-8 text"_s.arg(path));
+        d->handleLines(buffer + start, buffer + end, sink);
+        start = end;
+    }
+}
+
+void ChatFileReader::Private::handleLines(const char *begin, const char *end, const Sink &sink)
+{
+    // One memchr per kind of line end, remembered until passed: lone carriage returns are rare.
+    const auto find = [end](const char *from, char c) {
+        const void *found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char *>(found) : end;
+    };
+    const char *nextFeed = find(begin, '\n');
+    const char *nextReturn = find(begin, '\r');
+    const char *line = begin;
+    while (line < end) {
+        if (nextFeed < line)
+            nextFeed = find(line, '\n');
+        if (nextReturn < line)
+            nextReturn = find(line, '\r');
+        const char *lineEnd = std::min(nextFeed, nextReturn);
+        handleLine(line, size_t(lineEnd - line), sink);
+        if (lineEnd == end)
+            break;
+        line = lineEnd + 1;
+        if (*lineEnd == '\r' && line < end && *line == '\n')
+            ++line;
+    }
+}
+
+void ChatFileReader::Private::handleLine(const char *line, size_t length, const Sink &sink)
+{
+    if (length == 0)
+        return;
+    element root;
+    object chunk;
+    if (parser.parse(line, length, false).get(root) != simdjson::SUCCESS || root.get(chunk) != simdjson::SUCCESS)
+        return;
+    messages.clear();
+    texts.clear();
+    if (!extractFromChunk(chunk, messages, texts))
+        return;
+    const std::string_view allTexts(texts);
+    for (const PendingMessage &message : messages) {
+        sink({message.offsetSeconds, message.author,
+              allTexts.substr(message.textBegin, message.textEnd - message.textBegin)});
+    }
+}
