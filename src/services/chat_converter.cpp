@@ -172,9 +172,11 @@ QCoro::Task<std::optional<QString>> ChatConverter::convert(ChatFormat::Value for
 {
     if (format == ChatFormat::RawJson)
         co_return std::nullopt;
-    const auto outcome = co_await QtConcurrent::run([format, rawPath] {
+    // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
+    auto work = QtConcurrent::run([format, rawPath] {
         return capture<std::optional<QString>>([&] { return convertNow(format, rawPath); });
     });
+    const auto outcome = co_await work;
     if (outcome.error)
         throw ConversionError(*outcome.error);
     co_return outcome.value;
@@ -182,8 +184,8 @@ QCoro::Task<std::optional<QString>> ChatConverter::convert(ChatFormat::Value for
 
 QCoro::Task<QList<ChatMessage>> ChatConverter::parseFile(QString path)
 {
-    const auto outcome = co_await QtConcurrent::run(
-        [path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
+    auto work = QtConcurrent::run([path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
+    const auto outcome = co_await work;
     if (outcome.error)
         throw ConversionError(*outcome.error);
     co_return outcome.value;
