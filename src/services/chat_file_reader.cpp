@@ -217,14 +217,14 @@ struct ChatFileReader::Private
 {
     explicit Private(qsizetype chunkSize)
         : capacity(size_t(std::max<qsizetype>(chunkSize, 1)))
-        , buffer(new char[capacity + simdjson::SIMDJSON_PADDING])
+        , buffer(new char[capacity + simdjson::SIMDJSON_PADDING]())
     {
     }
 
     void grow()
     {
         const size_t larger = capacity * 2;
-        std::unique_ptr<char[]> moved(new char[larger + simdjson::SIMDJSON_PADDING]);
+        std::unique_ptr<char[]> moved(new char[larger + simdjson::SIMDJSON_PADDING]());
         std::memcpy(moved.get(), buffer.get(), capacity);
         buffer = std::move(moved);
         capacity = larger;
@@ -234,7 +234,9 @@ struct ChatFileReader::Private
     void handleLine(const char *line, size_t length, const Sink &sink);
 
     size_t capacity;
-    std::unique_ptr<char[]> buffer; // capacity bytes plus simdjson's padding, so lines parse in place
+    // capacity bytes plus simdjson's padding, so lines parse in place. Zeroed: simdjson may read the padding,
+    // and defined bytes keep memory checkers quiet.
+    std::unique_ptr<char[]> buffer;
     simdjson::dom::parser parser;
     std::vector<PendingMessage> messages;
     std::string texts;
