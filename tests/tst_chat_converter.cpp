@@ -246,6 +246,9 @@ private Q_SLOTS:
         QTest::newRow("cut at the end") << good + "\xE2\x82" << u"not valid UTF-8"_s;
         QTest::newRow("cut by a line end") << good + "\xE2\n\x82\xAC\n" + good << u"not valid UTF-8"_s;
         QTest::newRow("Latin-1 text") << good + "caf\xE9\n" << u"not valid UTF-8"_s;
+        // Long enough that part of the output has been handed to the file system when the fault turns up.
+        const QByteArray longLine = RawChat::replay(R"("1000")", RawChat::said("Ann", QByteArray(300, 'x'))) + "\n";
+        QTest::newRow("fault at the end of a long file") << longLine.repeated(12000) + "\xFF" << u"not valid UTF-8"_s;
     }
     // A file that cannot be read fails the whole conversion, whatever was usable in it, and the output
     // from an earlier run stays as it was.
@@ -275,6 +278,28 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ConversionError, ChatConverter::parseFileNow(rawPath));
         QCOMPARE(listing(dir.path()), before);
         QCOMPARE(readAll(earlier), QByteArray("earlier\n"));
+    }
+
+    void longChatIsWrittenWhole()
+    {
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Long.live_chat.json"_s);
+        QByteArray raw;
+        QByteArray csv = csvHeader;
+        QByteArray transcript;
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray text = "message " + QByteArray::number(i) + ' ' + QByteArray(100 + i % 50, 'x');
+            raw += RawChat::replay('"' + QByteArray::number(i * 1000) + '"', RawChat::said("Ann", text)) + "\n";
+            const QByteArray stamp = ChatConverter::formatOffset(i).toUtf8();
+            csv += QByteArray::number(i) + ',' + stamp + ",Ann," + text + '\n';
+            transcript += '[' + stamp + "] Ann: " + text + '\n';
+        }
+        QVERIFY(writeFile(rawPath, raw));
+        QVERIFY(csv.size() > 2 * 1024 * 1024);
+        const QByteArray producedCsv = readAll(*ChatConverter::convertNow(ChatFormat::Csv, rawPath));
+        QVERIFY2(producedCsv == csv, qPrintable(firstDifference(producedCsv, csv)));
+        const QByteArray producedText = readAll(*ChatConverter::convertNow(ChatFormat::ReadableText, rawPath));
+        QVERIFY2(producedText == transcript, qPrintable(firstDifference(producedText, transcript)));
     }
 
     void failedWriteLeavesNoTrace_data()

@@ -59,9 +59,19 @@ void appendSigned(std::string &out, qint64 value)
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+bool needsQuotes(std::string_view field)
+{
+    // A plain loop: find_first_of calls memchr once per character of the set.
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    }
+    return false;
+}
+
 void appendCsvField(std::string &out, std::string_view field)
 {
-    if (field.find_first_of(",\"\n\r") == std::string_view::npos) {
+    if (!needsQuotes(field)) {
         out.append(field);
         return;
     }
@@ -103,14 +113,52 @@ void appendTranscriptLine(std::string &out, const ChatMessageView &message)
     out.push_back('\n');
 }
 
-void writeWhole(const QString &path, const std::string &bytes)
+// Hands the output to a QSaveFile a piece at a time, so a long chat never sits whole in fresh memory (on
+// these machines touching new pages costs more than converting). Nothing replaces the target before
+// commit(); a failure or an early exit leaves no file behind.
+class OutputWriter
 {
-    // The old file stays until the new one is complete, and a failure leaves nothing half-written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.commit())
-        throw ConversionError(u"Cannot write %1: %2"_s.arg(path, file.errorString()));
-}
+public:
+    explicit OutputWriter(const QString &path)
+        : m_path(path)
+        , m_file(path)
+    {
+        m_buffer.reserve(pieceSize + 64 * 1024);
+    }
+
+    std::string &buffer() { return m_buffer; }
+
+    void pieceDone()
+    {
+        if (m_buffer.size() >= pieceSize)
+            flush();
+    }
+
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    static constexpr size_t pieceSize = 1 << 20;
+
+    void flush()
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly))
+            fail();
+        if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+            fail();
+        m_buffer.clear();
+    }
+
+    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, m_file.errorString())); }
+
+    QString m_path;
+    QSaveFile m_file;
+    std::string m_buffer;
+};
 
 // Errors cross the thread as values: QFuture only carries QException subclasses.
 template<typename T>
@@ -137,20 +185,26 @@ std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
-    std::string text;
+    const QString target = outputPath(format, rawPath);
     try {
+        OutputWriter writer(target);
+        std::string &out = writer.buffer();
         if (format == ChatFormat::Csv) {
-            text = "time_seconds,timestamp,author,message\n";
-            ChatFileReader().read(rawPath, [&text](const ChatMessageView &m) { appendCsvLine(text, m); });
+            out = "time_seconds,timestamp,author,message\n";
+            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                appendCsvLine(out, m);
+                writer.pieceDone();
+            });
         } else {
-            ChatFileReader().read(rawPath, [&text](const ChatMessageView &m) { appendTranscriptLine(text, m); });
+            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                appendTranscriptLine(out, m);
+                writer.pieceDone();
+            });
         }
+        writer.commit();
     } catch (const std::bad_alloc &) {
         throw ConversionError(u"Cannot convert %1: not enough memory"_s.arg(rawPath));
     }
-
-    const QString target = outputPath(format, rawPath);
-    writeWhole(target, text);
     return target;
 }
 

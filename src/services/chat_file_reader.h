@@ -22,7 +22,7 @@ class ChatFileReader
 public:
     using Sink = std::function<void(const ChatMessageView &)>;
 
-    static constexpr qsizetype defaultChunkSize = qsizetype(1) << 20;
+    static constexpr qsizetype defaultChunkSize = qsizetype(1) << 17;
 
     explicit ChatFileReader(qsizetype chunkSize = defaultChunkSize);
     ~ChatFileReader();
