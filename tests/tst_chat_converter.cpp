@@ -246,6 +246,10 @@ private Q_SLOTS:
         QTest::newRow("cut at the end") << good + "\xE2\x82" << u"not valid UTF-8"_s;
         QTest::newRow("cut by a line end") << good + "\xE2\n\x82\xAC\n" + good << u"not valid UTF-8"_s;
         QTest::newRow("Latin-1 text") << good + "caf\xE9\n" << u"not valid UTF-8"_s;
+        QTest::newRow("inside a message") << RawChat::replay(R"("1000")", RawChat::said("Ann", "caf\xE9")) + "\n" + good
+                                          << u"not valid UTF-8"_s;
+        QTest::newRow("inside a key") << RawChat::replay(R"("1000")", RawChat::said("Ann", "cafe")).replace("authorName", "author\xC3Name") + "\n"
+                                      << u"not valid UTF-8"_s;
         // Long enough that part of the output has been handed to the file system when the fault turns up.
         const QByteArray longLine = RawChat::replay(R"("1000")", RawChat::said("Ann", QByteArray(300, 'x'))) + "\n";
         QTest::newRow("fault at the end of a long file") << longLine.repeated(12000) + "\xFF" << u"not valid UTF-8"_s;

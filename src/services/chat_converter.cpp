@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -59,14 +60,26 @@ void appendSigned(std::string &out, qint64 value)
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+bool isQuoteMark(char c)
+{
+    return c == ',' || c == '"' || c == '\n' || c == '\r';
+}
+
+// Eight bytes at a time: a byte equal to a mark becomes a zero byte after the XOR with that mark.
 bool needsQuotes(std::string_view field)
 {
-    // A plain loop: find_first_of calls memchr once per character of the set.
-    for (const char c : field) {
-        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    const auto hasZeroByte = [](quint64 v) { return ((v - ones) & ~v & highBits) != 0; };
+    size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, field.data() + i, 8);
+        if (hasZeroByte(word ^ (ones * ',')) || hasZeroByte(word ^ (ones * '"')) || hasZeroByte(word ^ (ones * '\n'))
+            || hasZeroByte(word ^ (ones * '\r')))
             return true;
     }
-    return false;
+    return std::any_of(field.begin() + i, field.end(), isQuoteMark);
 }
 
 void appendCsvField(std::string &out, std::string_view field)

@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,40 @@ bool field(object obj, std::string_view key, element &value)
         }
     }
     return found;
+}
+
+// Several keys in one pass over the object; objects of the site's data carry dozens of keys.
+template<size_t N>
+struct Fields
+{
+    std::array<element, N> values;
+    std::array<bool, N> found{};
+
+    bool get(size_t i, element &value) const
+    {
+        value = values[i];
+        return found[i];
+    }
+    template<typename T>
+    bool get(size_t i, T &value) const
+    {
+        return found[i] && values[i].get(value) == simdjson::SUCCESS;
+    }
+};
+
+template<size_t N>
+Fields<N> fields(object obj, const std::array<std::string_view, N> &keys)
+{
+    Fields<N> result;
+    for (const simdjson::dom::key_value_pair member : obj) {
+        for (size_t i = 0; i < N; ++i) {
+            if (member.key == keys[i]) {
+                result.values[i] = member.value;
+                result.found[i] = true;
+            }
+        }
+    }
+    return result;
 }
 
 bool objectField(object obj, std::string_view key, object &value)
@@ -123,27 +158,29 @@ void appendAsText(element value, std::string &out)
     }
 }
 
-void messageText(object renderer, std::string &out)
+void messageText(element messageValue, std::string &out)
 {
     object message;
     element runsValue;
     array runs;
-    if (!objectField(renderer, "message", message) || !field(message, "runs", runsValue)
+    if (messageValue.get(message) != simdjson::SUCCESS || !field(message, "runs", runsValue)
         || runsValue.get(runs) != simdjson::SUCCESS)
         return;
+    static constexpr std::array<std::string_view, 2> runKeys{"text", "emoji"};
     for (const element runValue : runs) {
         object run;
         if (runValue.get(run) != simdjson::SUCCESS)
             continue;
+        const auto found = fields(run, runKeys);
         std::string_view text;
-        if (stringField(run, "text", text)) {
+        if (found.get(0, text)) {
             out.append(text);
             continue;
         }
         object emoji;
         element shortcutsValue;
         array shortcuts;
-        if (!objectField(run, "emoji", emoji) || !field(emoji, "shortcuts", shortcutsValue)
+        if (!found.get(1, emoji) || !field(emoji, "shortcuts", shortcutsValue)
             || shortcutsValue.get(shortcuts) != simdjson::SUCCESS || shortcuts.begin() == shortcuts.end())
             continue;
         appendAsText(*shortcuts.begin(), out);
@@ -158,26 +195,31 @@ struct PendingMessage
     size_t textEnd;
 };
 
-// The renderer keys in order of precedence.
-constexpr std::string_view rendererKeys[] = {"liveChatTextMessageRenderer", "liveChatPaidMessageRenderer",
-                                             "liveChatMembershipItemRenderer"};
-
 // Returns false when the line must be dropped with all of its messages.
 bool extractFromChunk(object chunk, std::vector<PendingMessage> &messages, std::string &texts)
 {
+    static constexpr std::array<std::string_view, 2> chunkKeys{"replayChatItemAction", "actions"};
+    static constexpr std::array<std::string_view, 2> replayKeys{"actions", "videoOffsetTimeMsec"};
+    // In order of precedence.
+    static constexpr std::array<std::string_view, 3> rendererKeys{
+        "liveChatTextMessageRenderer", "liveChatPaidMessageRenderer", "liveChatMembershipItemRenderer"};
+    static constexpr std::array<std::string_view, 2> messageKeys{"authorName", "message"};
+
     element actionsValue;
     bool hasActions = false;
     std::optional<qint64> offsetSeconds;
+    const auto top = fields(chunk, chunkKeys);
     object replay;
-    if (objectField(chunk, "replayChatItemAction", replay)) {
-        hasActions = field(replay, "actions", actionsValue);
+    if (top.get(0, replay)) {
+        const auto found = fields(replay, replayKeys);
+        hasActions = found.get(0, actionsValue);
         element offsetValue;
-        if (field(replay, "videoOffsetTimeMsec", offsetValue)) {
+        if (found.get(1, offsetValue)) {
             if (const auto ms = asInt(offsetValue))
                 offsetSeconds = millisecondsToSeconds(*ms);
         }
     } else {
-        hasActions = field(chunk, "actions", actionsValue);
+        hasActions = top.get(1, actionsValue);
     }
     if (!hasActions || actionsValue.is_null())
         return true;
@@ -190,20 +232,23 @@ bool extractFromChunk(object chunk, std::vector<PendingMessage> &messages, std::
         if (actionValue.get(action) != simdjson::SUCCESS || !objectField(action, "addChatItemAction", add)
             || !objectField(add, "item", item))
             continue;
-        element rendererValue;
-        const bool hasRenderer = std::any_of(std::begin(rendererKeys), std::end(rendererKeys), [&](auto key) {
-            return field(item, key, rendererValue) && !rendererValue.is_null();
-        });
+        const auto renderers = fields(item, rendererKeys);
+        size_t picked = 0;
+        while (picked < rendererKeys.size() && (!renderers.found[picked] || renderers.values[picked].is_null()))
+            ++picked;
         object renderer;
-        if (!hasRenderer || rendererValue.get(renderer) != simdjson::SUCCESS)
+        if (picked == rendererKeys.size() || renderers.values[picked].get(renderer) != simdjson::SUCCESS)
             continue;
 
+        const auto found = fields(renderer, messageKeys);
         std::string_view author;
         object authorName;
-        if (objectField(renderer, "authorName", authorName))
+        if (found.get(0, authorName))
             stringField(authorName, "simpleText", author);
         const size_t textBegin = texts.size();
-        messageText(renderer, texts);
+        element message;
+        if (found.get(1, message))
+            messageText(message, texts);
         if (author.empty() && texts.size() == textBegin)
             continue;
         messages.push_back({offsetSeconds, author, textBegin, texts.size()});
@@ -230,8 +275,9 @@ struct ChatFileReader::Private
         capacity = larger;
     }
 
-    void handleLines(const char *begin, const char *end, const Sink &sink);
-    void handleLine(const char *line, size_t length, const Sink &sink);
+    // Both return false when the text is not valid UTF-8.
+    bool handleLines(const char *begin, const char *end, const Sink &sink);
+    bool handleLine(const char *line, size_t length, const Sink &sink);
 
     size_t capacity;
     // capacity bytes plus simdjson's padding, so lines parse in place. Zeroed: simdjson may read the padding,
@@ -294,14 +340,13 @@ void ChatFileReader::read(const QString &path, const Sink &sink)
         }
         if (end <= start)
             continue;
-        if (!simdjson::validate_utf8(buffer + start, end - start))
+        if (!d->handleLines(buffer + start, buffer + end, sink))
             throw ConversionError(u"Cannot read %1: the file is not valid UTF-8 text"_s.arg(path));
-        d->handleLines(buffer + start, buffer + end, sink);
         start = end;
     }
 }
 
-void ChatFileReader::Private::handleLines(const char *begin, const char *end, const Sink &sink)
+bool ChatFileReader::Private::handleLines(const char *begin, const char *end, const Sink &sink)
 {
     // One memchr per kind of line end, remembered until passed: lone carriage returns are rare.
     const auto find = [end](const char *from, char c) {
@@ -317,30 +362,37 @@ void ChatFileReader::Private::handleLines(const char *begin, const char *end, co
         if (nextReturn < line)
             nextReturn = find(line, '\r');
         const char *lineEnd = std::min(nextFeed, nextReturn);
-        handleLine(line, size_t(lineEnd - line), sink);
+        if (!handleLine(line, size_t(lineEnd - line), sink))
+            return false;
         if (lineEnd == end)
             break;
         line = lineEnd + 1;
         if (*lineEnd == '\r' && line < end && *line == '\n')
             ++line;
     }
+    return true;
 }
 
-void ChatFileReader::Private::handleLine(const char *line, size_t length, const Sink &sink)
+bool ChatFileReader::Private::handleLine(const char *line, size_t length, const Sink &sink)
 {
     if (length == 0)
-        return;
+        return true;
+    // A line simdjson accepts has had all of its bytes checked as UTF-8 already; only a rejected line needs
+    // a look of its own, to tell a broken file from a broken line.
     element root;
+    if (parser.parse(line, length, false).get(root) != simdjson::SUCCESS)
+        return simdjson::validate_utf8(line, length);
     object chunk;
-    if (parser.parse(line, length, false).get(root) != simdjson::SUCCESS || root.get(chunk) != simdjson::SUCCESS)
-        return;
+    if (root.get(chunk) != simdjson::SUCCESS)
+        return true;
     messages.clear();
     texts.clear();
     if (!extractFromChunk(chunk, messages, texts))
-        return;
+        return true;
     const std::string_view allTexts(texts);
     for (const PendingMessage &message : messages) {
         sink({message.offsetSeconds, message.author,
               allTexts.substr(message.textBegin, message.textEnd - message.textBegin)});
     }
+    return true;
 }
