@@ -357,19 +357,24 @@ private Q_SLOTS:
         const QString rawPath = dir.filePath(u"x.live_chat.json"_s);
         QVERIFY(writeFile(rawPath, raw));
 
-        ChatFileReader whole(raw.size() * 2);
+        ChatFileReader whole(raw.size() * 2, 0);
         const QList<Message> expected = readWith(whole, rawPath);
         QVERIFY(expected.size() > 50);
-        for (const qsizetype chunkSize : {1, 2, 3, 4, 5, 7, 16, 63, 64, 65, 100, 257, 1000, 4096, 65536}) {
-            ChatFileReader reader(chunkSize);
-            QVERIFY2(readWith(reader, rawPath) == expected, qPrintable(u"chunk size %1"_s.arg(chunkSize)));
+        for (const int threads : {0, 1, 3}) {
+            for (const qsizetype chunkSize : {1, 2, 3, 4, 5, 7, 16, 63, 64, 65, 100, 257, 1000, 4096, 65536}) {
+                ChatFileReader reader(chunkSize, threads);
+                QVERIFY2(readWith(reader, rawPath) == expected,
+                         qPrintable(u"chunk size %1, %2 threads"_s.arg(chunkSize).arg(threads)));
+            }
         }
 
         // An invalid byte is found wherever a chunk's edge falls.
         QVERIFY(writeFile(rawPath, raw.left(raw.size() / 2) + "\xFF" + raw.mid(raw.size() / 2)));
-        for (const qsizetype chunkSize : {1, 3, 64, 1000, 65536}) {
-            ChatFileReader reader(chunkSize);
-            QVERIFY_THROWS_EXCEPTION(ConversionError, readWith(reader, rawPath));
+        for (const int threads : {0, 1, 3}) {
+            for (const qsizetype chunkSize : {1, 3, 64, 1000, 65536}) {
+                ChatFileReader reader(chunkSize, threads);
+                QVERIFY_THROWS_EXCEPTION(ConversionError, readWith(reader, rawPath));
+            }
         }
     }
 

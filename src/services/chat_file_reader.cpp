@@ -1,398 +1,258 @@
 #include "chat_file_reader.h"
 
 #include "chat_converter.h"
+#include "chat_line_parser.h"
 
 #include <QFile>
-#include <simdjson.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
+#include <condition_variable>
 #include <cstring>
-#include <limits>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using simdjson::dom::object;
 
 namespace {
 
-// A decoded map keeps the last of repeated keys, so the lookup does too.
-bool field(object obj, std::string_view key, element &value)
+// A chunk of whole lines on its way through the pipeline, and the messages found in it.
+struct Batch
 {
-    bool found = false;
-    for (const simdjson::dom::key_value_pair member : obj) {
-        if (member.key == key) {
-            value = member.value;
-            found = true;
-        }
-    }
-    return found;
-}
+    enum class State { Free, Queued, Parsed };
 
-// Several keys in one pass over the object; objects of the site's data carry dozens of keys.
-template<size_t N>
-struct Fields
-{
-    std::array<element, N> values;
-    std::array<bool, N> found{};
+    // Zeroed, with the parser's padding after the capacity, so every line parses in place.
+    void reallocate(size_t wanted, size_t keep)
+    {
+        std::unique_ptr<char[]> larger(new char[wanted + ChatLineParser::padding]());
+        if (keep > 0)
+            std::memcpy(larger.get(), bytes.get(), keep);
+        bytes = std::move(larger);
+        capacity = wanted;
+    }
 
-    bool get(size_t i, element &value) const
-    {
-        value = values[i];
-        return found[i];
-    }
-    template<typename T>
-    bool get(size_t i, T &value) const
-    {
-        return found[i] && values[i].get(value) == simdjson::SUCCESS;
-    }
+    State state = State::Free;
+    std::unique_ptr<char[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+    ParsedLines parsed;
+    bool validUtf8 = true;
+    std::exception_ptr error;
 };
 
-template<size_t N>
-Fields<N> fields(object obj, const std::array<std::string_view, N> &keys)
+void parseBatch(ChatLineParser &parser, Batch &batch)
 {
-    Fields<N> result;
-    for (const simdjson::dom::key_value_pair member : obj) {
-        for (size_t i = 0; i < N; ++i) {
-            if (member.key == keys[i]) {
-                result.values[i] = member.value;
-                result.found[i] = true;
+    batch.parsed.clear();
+    batch.error = nullptr;
+    try {
+        batch.validUtf8 = parser.parse(batch.bytes.get(), batch.bytes.get() + batch.size, batch.parsed);
+    } catch (...) {
+        batch.error = std::current_exception();
+    }
+}
+
+// The reading thread fills batches in file order and hands them to the parse threads; finished batches
+// go to the sink in the same order. Batches are reused round the ring.
+class Pipeline
+{
+public:
+    explicit Pipeline(int threads)
+        : m_batches(size_t(2 * threads + 2))
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+
+    ~Pipeline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_queued.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    // The next batch to fill, once older ones have made room. Nullptr when a delivered batch was not UTF-8.
+    Batch *nextToFill(const ChatFileReader::Sink &sink)
+    {
+        while (m_submitted - m_delivered >= m_batches.size()) {
+            if (!deliverOldest(sink))
+                return nullptr;
+        }
+        return &m_batches[m_submitted % m_batches.size()];
+    }
+
+    void submit(Batch &batch)
+    {
+        if (m_threads.empty()) {
+            parseBatch(m_parser, batch);
+            batch.state = Batch::State::Parsed;
+            ++m_submitted;
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            batch.state = Batch::State::Queued;
+            ++m_submitted;
+        }
+        m_queued.notify_one();
+    }
+
+    // Delivers every batch still under way; false when one was not UTF-8.
+    bool finish(const ChatFileReader::Sink &sink)
+    {
+        while (m_delivered < m_submitted) {
+            if (!deliverOldest(sink))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void work()
+    {
+        ChatLineParser parser;
+        while (true) {
+            Batch *batch = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_queued.wait(lock, [this] { return m_stopping || m_taken < m_submitted; });
+                if (m_stopping)
+                    return;
+                batch = &m_batches[m_taken++ % m_batches.size()];
+            }
+            parseBatch(parser, *batch);
+            {
+                const std::lock_guard lock(m_mutex);
+                batch->state = Batch::State::Parsed;
+            }
+            m_parsed.notify_all();
+        }
+    }
+
+    bool deliverOldest(const ChatFileReader::Sink &sink)
+    {
+        Batch &batch = m_batches[m_delivered % m_batches.size()];
+        std::unique_lock lock(m_mutex);
+        while (batch.state != Batch::State::Parsed) {
+            // Rather than wait, parse a batch no parse thread has taken yet.
+            if (m_taken < m_submitted) {
+                Batch &other = m_batches[m_taken++ % m_batches.size()];
+                lock.unlock();
+                parseBatch(m_parser, other);
+                lock.lock();
+                other.state = Batch::State::Parsed;
+            } else {
+                m_parsed.wait(lock);
             }
         }
-    }
-    return result;
-}
-
-bool objectField(object obj, std::string_view key, object &value)
-{
-    element found;
-    return field(obj, key, found) && found.get(value) == simdjson::SUCCESS;
-}
-
-bool stringField(object obj, std::string_view key, std::string_view &value)
-{
-    element found;
-    return field(obj, key, found) && found.get(value) == simdjson::SUCCESS;
-}
-
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Decimal digits only, with an optional sign; out of range gives nothing rather than a wrapped number.
-std::optional<qint64> parseInteger(std::string_view text)
-{
-    while (!text.empty() && isAsciiSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back()))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<qint64> asInt(element value)
-{
-    switch (value.type()) {
-    case element_type::INT64:
-        return int64_t(value);
-    case element_type::DOUBLE: {
-        const double rounded = std::round(double(value)); // halves away from zero
-        // 2^63 is exact as a double; anything at or beyond it does not fit.
-        if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
-            return std::nullopt;
-        return qint64(rounded);
-    }
-    case element_type::STRING:
-        return parseInteger(std::string_view(value));
-    default: // UINT64 is only used beyond the signed range
-        return std::nullopt;
-    }
-}
-
-qint64 millisecondsToSeconds(qint64 ms)
-{
-    qint64 seconds = ms / 1000;
-    const qint64 rest = ms % 1000;
-    if (rest >= 500)
-        ++seconds;
-    else if (rest <= -500)
-        --seconds;
-    return seconds;
-}
-
-// A shortcut is a string in every file seen; a number or a boolean has an obvious text, anything else none.
-void appendAsText(element value, std::string &out)
-{
-    switch (value.type()) {
-    case element_type::STRING:
-        out.append(std::string_view(value));
-        break;
-    case element_type::INT64:
-    case element_type::UINT64: {
-        char digits[24];
-        const auto result = value.type() == element_type::INT64
-                                ? std::to_chars(digits, digits + sizeof digits, int64_t(value))
-                                : std::to_chars(digits, digits + sizeof digits, uint64_t(value));
-        out.append(digits, result.ptr);
-        break;
-    }
-    case element_type::BOOL:
-        out.append(bool(value) ? "true" : "false");
-        break;
-    default:
-        break;
-    }
-}
-
-void messageText(element messageValue, std::string &out)
-{
-    object message;
-    element runsValue;
-    array runs;
-    if (messageValue.get(message) != simdjson::SUCCESS || !field(message, "runs", runsValue)
-        || runsValue.get(runs) != simdjson::SUCCESS)
-        return;
-    static constexpr std::array<std::string_view, 2> runKeys{"text", "emoji"};
-    for (const element runValue : runs) {
-        object run;
-        if (runValue.get(run) != simdjson::SUCCESS)
-            continue;
-        const auto found = fields(run, runKeys);
-        std::string_view text;
-        if (found.get(0, text)) {
-            out.append(text);
-            continue;
+        lock.unlock();
+        if (batch.error)
+            std::rethrow_exception(batch.error);
+        if (!batch.validUtf8)
+            return false;
+        const std::string_view texts(batch.parsed.texts);
+        for (const ParsedLines::Message &m : batch.parsed.messages) {
+            sink({m.offsetSeconds, texts.substr(m.authorBegin, m.authorSize), texts.substr(m.textBegin, m.textSize)});
         }
-        object emoji;
-        element shortcutsValue;
-        array shortcuts;
-        if (!found.get(1, emoji) || !field(emoji, "shortcuts", shortcutsValue)
-            || shortcutsValue.get(shortcuts) != simdjson::SUCCESS || shortcuts.begin() == shortcuts.end())
-            continue;
-        appendAsText(*shortcuts.begin(), out);
+        {
+            const std::lock_guard lock(m_mutex);
+            batch.state = Batch::State::Free;
+        }
+        ++m_delivered;
+        return true;
     }
-}
 
-struct PendingMessage
-{
-    std::optional<qint64> offsetSeconds;
-    std::string_view author;
-    size_t textBegin;
-    size_t textEnd;
+    std::vector<Batch> m_batches;
+    ChatLineParser m_parser; // the reading thread's, for when it would otherwise wait
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::condition_variable m_parsed;
+    size_t m_submitted = 0; // changed by the reading thread under the lock
+    size_t m_taken = 0;     // by the parse threads, under the lock
+    size_t m_delivered = 0; // reading thread only
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
 };
 
-// Returns false when the line must be dropped with all of its messages.
-bool extractFromChunk(object chunk, std::vector<PendingMessage> &messages, std::string &texts)
+// Just past the last line end in [from, to), or from when there is none.
+size_t afterLastLineEnd(const char *bytes, size_t from, size_t to)
 {
-    static constexpr std::array<std::string_view, 2> chunkKeys{"replayChatItemAction", "actions"};
-    static constexpr std::array<std::string_view, 2> replayKeys{"actions", "videoOffsetTimeMsec"};
-    // In order of precedence.
-    static constexpr std::array<std::string_view, 3> rendererKeys{
-        "liveChatTextMessageRenderer", "liveChatPaidMessageRenderer", "liveChatMembershipItemRenderer"};
-    static constexpr std::array<std::string_view, 2> messageKeys{"authorName", "message"};
-
-    element actionsValue;
-    bool hasActions = false;
-    std::optional<qint64> offsetSeconds;
-    const auto top = fields(chunk, chunkKeys);
-    object replay;
-    if (top.get(0, replay)) {
-        const auto found = fields(replay, replayKeys);
-        hasActions = found.get(0, actionsValue);
-        element offsetValue;
-        if (found.get(1, offsetValue)) {
-            if (const auto ms = asInt(offsetValue))
-                offsetSeconds = millisecondsToSeconds(*ms);
-        }
-    } else {
-        hasActions = top.get(1, actionsValue);
-    }
-    if (!hasActions || actionsValue.is_null())
-        return true;
-    array actions;
-    if (actionsValue.get(actions) != simdjson::SUCCESS)
-        return false;
-
-    for (const element actionValue : actions) {
-        object action, add, item;
-        if (actionValue.get(action) != simdjson::SUCCESS || !objectField(action, "addChatItemAction", add)
-            || !objectField(add, "item", item))
-            continue;
-        const auto renderers = fields(item, rendererKeys);
-        size_t picked = 0;
-        while (picked < rendererKeys.size() && (!renderers.found[picked] || renderers.values[picked].is_null()))
-            ++picked;
-        object renderer;
-        if (picked == rendererKeys.size() || renderers.values[picked].get(renderer) != simdjson::SUCCESS)
-            continue;
-
-        const auto found = fields(renderer, messageKeys);
-        std::string_view author;
-        object authorName;
-        if (found.get(0, authorName))
-            stringField(authorName, "simpleText", author);
-        const size_t textBegin = texts.size();
-        element message;
-        if (found.get(1, message))
-            messageText(message, texts);
-        if (author.empty() && texts.size() == textBegin)
-            continue;
-        messages.push_back({offsetSeconds, author, textBegin, texts.size()});
-    }
-    return true;
+    while (to > from && bytes[to - 1] != '\n' && bytes[to - 1] != '\r')
+        --to;
+    return to;
 }
 
 } // namespace
 
-struct ChatFileReader::Private
+int ChatFileReader::defaultParseThreads()
 {
-    explicit Private(qsizetype chunkSize)
-        : capacity(size_t(std::max<qsizetype>(chunkSize, 1)))
-        , buffer(new char[capacity + simdjson::SIMDJSON_PADDING]())
-    {
-    }
-
-    void grow()
-    {
-        const size_t larger = capacity * 2;
-        std::unique_ptr<char[]> moved(new char[larger + simdjson::SIMDJSON_PADDING]());
-        std::memcpy(moved.get(), buffer.get(), capacity);
-        buffer = std::move(moved);
-        capacity = larger;
-    }
-
-    // Both return false when the text is not valid UTF-8.
-    bool handleLines(const char *begin, const char *end, const Sink &sink);
-    bool handleLine(const char *line, size_t length, const Sink &sink);
-
-    size_t capacity;
-    // capacity bytes plus simdjson's padding, so lines parse in place. Zeroed: simdjson may read the padding,
-    // and defined bytes keep memory checkers quiet.
-    std::unique_ptr<char[]> buffer;
-    simdjson::dom::parser parser;
-    std::vector<PendingMessage> messages;
-    std::string texts;
-};
-
-ChatFileReader::ChatFileReader(qsizetype chunkSize)
-    : d(std::make_unique<Private>(chunkSize))
-{
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)) - 1;
 }
 
-ChatFileReader::~ChatFileReader() = default;
+ChatFileReader::ChatFileReader(qsizetype chunkSize, int parseThreads)
+    : m_chunkSize(std::max<qsizetype>(chunkSize, 1))
+    , m_parseThreads(std::max(parseThreads, 0))
+{
+}
 
 void ChatFileReader::read(const QString &path, const Sink &sink)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+    const auto notUtf8 = [&path] {
+        return ConversionError(u"Cannot read %1: the file is not valid UTF-8 text"_s.arg(path));
+    };
 
-    // [start, filled) of the buffer holds the unfinished line; it never contains a line end.
-    size_t start = 0;
-    size_t filled = 0;
+    Pipeline pipeline(m_parseThreads);
+    std::string carry; // the unfinished line at the end of the previous batch; never holds a line end
     bool atFileStart = true;
     bool atEnd = false;
     while (!atEnd) {
-        if (start > 0) {
-            std::memmove(d->buffer.get(), d->buffer.get() + start, filled - start);
-            filled -= start;
-            start = 0;
+        Batch *batch = pipeline.nextToFill(sink);
+        if (!batch)
+            throw notUtf8();
+        const size_t wanted = std::max(size_t(m_chunkSize), carry.size() + 1);
+        if (batch->capacity < wanted)
+            batch->reallocate(wanted, 0);
+        std::memcpy(batch->bytes.get(), carry.data(), carry.size());
+        size_t filled = carry.size();
+        size_t end = 0; // just past the batch's last whole line
+        while (true) {
+            if (filled == batch->capacity)
+                batch->reallocate(batch->capacity * 2, filled);
+            const qint64 count = file.read(batch->bytes.get() + filled, qint64(batch->capacity - filled));
+            if (count < 0)
+                throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+            if (count == 0) {
+                atEnd = true;
+                end = filled;
+                break;
+            }
+            const size_t previous = filled;
+            filled += size_t(count);
+            end = afterLastLineEnd(batch->bytes.get(), previous, filled);
+            if (end > previous)
+                break;
         }
-        if (filled == d->capacity)
-            d->grow();
-        char *const buffer = d->buffer.get();
-        const qint64 count = file.read(buffer + filled, qint64(d->capacity - filled));
-        if (count < 0)
-            throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
-        atEnd = count == 0;
-        const size_t previous = filled;
-        filled += size_t(count);
-
-        if (atFileStart) {
-            if (filled < 3 && !atEnd)
-                continue;
-            // An editor's byte-order mark would otherwise cost the first line.
-            if (filled >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0)
-                start = 3;
-            atFileStart = false;
+        // An editor's byte-order mark would otherwise cost the first line. A line end would come after it,
+        // so the first batch holds all three bytes if they are there.
+        if (atFileStart && filled >= 3 && std::memcmp(batch->bytes.get(), "\xEF\xBB\xBF", 3) == 0) {
+            std::memmove(batch->bytes.get(), batch->bytes.get() + 3, filled - 3);
+            filled -= 3;
+            end -= 3;
         }
-
-        size_t end = filled;
-        if (!atEnd) {
-            while (end > previous && buffer[end - 1] != '\n' && buffer[end - 1] != '\r')
-                --end;
-            if (end == previous)
-                continue;
-        }
-        if (end <= start)
-            continue;
-        if (!d->handleLines(buffer + start, buffer + end, sink))
-            throw ConversionError(u"Cannot read %1: the file is not valid UTF-8 text"_s.arg(path));
-        start = end;
+        atFileStart = false;
+        carry.assign(batch->bytes.get() + end, filled - end);
+        batch->size = end;
+        if (end > 0)
+            pipeline.submit(*batch);
     }
-}
-
-bool ChatFileReader::Private::handleLines(const char *begin, const char *end, const Sink &sink)
-{
-    // One memchr per kind of line end, remembered until passed: lone carriage returns are rare.
-    const auto find = [end](const char *from, char c) {
-        const void *found = std::memchr(from, c, size_t(end - from));
-        return found ? static_cast<const char *>(found) : end;
-    };
-    const char *nextFeed = find(begin, '\n');
-    const char *nextReturn = find(begin, '\r');
-    const char *line = begin;
-    while (line < end) {
-        if (nextFeed < line)
-            nextFeed = find(line, '\n');
-        if (nextReturn < line)
-            nextReturn = find(line, '\r');
-        const char *lineEnd = std::min(nextFeed, nextReturn);
-        if (!handleLine(line, size_t(lineEnd - line), sink))
-            return false;
-        if (lineEnd == end)
-            break;
-        line = lineEnd + 1;
-        if (*lineEnd == '\r' && line < end && *line == '\n')
-            ++line;
-    }
-    return true;
-}
-
-bool ChatFileReader::Private::handleLine(const char *line, size_t length, const Sink &sink)
-{
-    if (length == 0)
-        return true;
-    // A line simdjson accepts has had all of its bytes checked as UTF-8 already; only a rejected line needs
-    // a look of its own, to tell a broken file from a broken line.
-    element root;
-    if (parser.parse(line, length, false).get(root) != simdjson::SUCCESS)
-        return simdjson::validate_utf8(line, length);
-    object chunk;
-    if (root.get(chunk) != simdjson::SUCCESS)
-        return true;
-    messages.clear();
-    texts.clear();
-    if (!extractFromChunk(chunk, messages, texts))
-        return true;
-    const std::string_view allTexts(texts);
-    for (const PendingMessage &message : messages) {
-        sink({message.offsetSeconds, message.author,
-              allTexts.substr(message.textBegin, message.textEnd - message.textBegin)});
-    }
-    return true;
+    if (!pipeline.finish(sink))
+        throw notUtf8();
 }
