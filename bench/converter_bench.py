@@ -63,22 +63,28 @@ def build_input(path, realdata, size_bytes):
 
 
 def timed(command, cwd=None):
-    """Wall time in seconds and peak resident memory in bytes of one run."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    stderr = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
-    if process.returncode != 0:
-        sys.exit(f"{command[0]} failed ({process.returncode}): {stderr}")
-    return elapsed, usage.ru_maxrss * 1024
+    """Wall seconds, CPU seconds and peak resident bytes of one run.
+
+    The peak comes from /usr/bin/time: a child forked straight from this script would report this
+    script's own resident size as its peak."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, cwd=cwd,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+        stderr = process.stderr.read().decode(errors="replace")
+        process.stderr.close()
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            sys.exit(f"{command[0]} failed ({code}): {stderr}")
+        peak = int(report.read().split()[-1]) * 1024
+    return elapsed, usage.ru_utime + usage.ru_stime, peak
 
 
 def best_of(runs, command, cwd=None):
     results = [timed(command, cwd) for _ in range(runs)]
-    return min(r[0] for r in results), max(r[1] for r in results)
+    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
 
 
 def main():
@@ -87,7 +93,7 @@ def main():
     parser.add_argument("--reference", default=str(HERE.parent / "tests" / "reference_chat_convert.py"))
     parser.add_argument("--realdata", default=str(HERE.parent.parent / "shared" / "realdata"))
     parser.add_argument("--size-mb", type=float, default=200)
-    parser.add_argument("--runs", type=int, default=3, help="runs of each fast command; the best counts")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each fast command; the best counts")
     parser.add_argument("--skip-python", action="store_true")
     args = parser.parse_args()
 
@@ -100,31 +106,31 @@ def main():
         subprocess.run(["cat", str(raw)], stdout=subprocess.DEVNULL, check=True)  # into the page cache
 
         rows = []
-        wc_time, wc_peak = best_of(args.runs, ["wc", "-l", str(raw)])
-        rows.append(("wc -l", wc_time, wc_peak))
-        csv_time, csv_peak = best_of(args.runs, [args.tool, "--format", "csv", str(raw)])
-        rows.append(("quillory-convert csv", csv_time, csv_peak))
-        text_time, text_peak = best_of(args.runs, [args.tool, "--format", "text", str(raw)])
-        rows.append(("quillory-convert text", text_time, text_peak))
+        wc_time, wc_cpu, wc_peak = best_of(args.runs, ["wc", "-l", str(raw)])
+        rows.append(("wc -l", wc_time, wc_cpu, wc_peak))
+        csv_time, csv_cpu, csv_peak = best_of(args.runs, [args.tool, "--format", "csv", str(raw)])
+        rows.append(("quillory-convert csv", csv_time, csv_cpu, csv_peak))
+        text_time, text_cpu, text_peak = best_of(args.runs, [args.tool, "--format", "text", str(raw)])
+        rows.append(("quillory-convert text", text_time, text_cpu, text_peak))
 
         python_time = None
         if not args.skip_python:
             other = folder / "python"
             other.mkdir()
             os.link(raw, other / raw.name)
-            python_time, python_peak = best_of(1, [sys.executable, args.reference, "--format", "csv",
-                                                   str(other / raw.name)])
-            rows.append(("python json, line by line (csv)", python_time, python_peak))
+            python_time, python_cpu, python_peak = best_of(1, [sys.executable, args.reference, "--format", "csv",
+                                                               str(other / raw.name)])
+            rows.append(("python json, line by line (csv)", python_time, python_cpu, python_peak))
             same = filecmp.cmp(folder / "Benchmark stream [bench].chat.csv",
                                other / "Benchmark stream [bench].chat.csv", shallow=False)
             print(f"CSV of quillory-convert and of the Python converter identical: {'yes' if same else 'NO'}")
         output = (folder / "Benchmark stream [bench].chat.csv").stat().st_size / 1e6
-        print(f"CSV output: {output:.1f} MB")
+        print(f"CSV output: {output:.1f} MB; {os.cpu_count()} cores; load average {os.getloadavg()[0]:.2f}")
 
         print()
-        print(f"{'command':34} {'seconds':>8} {'MB/s':>8} {'peak MB':>8} {'peak/input':>10}")
-        for name, seconds, peak in rows:
-            print(f"{name:34} {seconds:8.3f} {mb / seconds:8.0f} {peak / 1e6:8.1f} {peak / size:10.2f}")
+        print(f"{'command (best of runs)':34} {'wall s':>7} {'CPU s':>7} {'MB/s':>7} {'peak MB':>8} {'peak/input':>10}")
+        for name, seconds, cpu, peak in rows:
+            print(f"{name:34} {seconds:7.3f} {cpu:7.3f} {mb / seconds:7.0f} {peak / 1e6:8.1f} {peak / size:10.2f}")
 
         print()
         slowest = max(csv_time, text_time)
