@@ -191,6 +191,10 @@ QList<ConversionCase> conversionCases()
          "1,0:01,Ann,\"say \"\"hi\"\"\"\n", "[0:01] Ann: say \"hi\"\n"},
         {"line breaks in the message", replay(R"("1000")", said("Ann", R"(one\ntwo)") + ", " + said("Bob", R"(three\rfour)")) + "\n",
          "1,0:01,Ann,\"one\ntwo\"\n1,0:01,Bob,\"three\rfour\"\n", "[0:01] Ann: one\ntwo\n[0:01] Bob: three\rfour\n"},
+        {"marks past the first eight bytes",
+         replay(R"("1000")", said("A rather long name, yes", R"(twelve bytes\")") + ", " + said("Quiet author name", "eleven byte")) + "\n",
+         "1,0:01,\"A rather long name, yes\",\"twelve bytes\"\"\"\n1,0:01,Quiet author name,eleven byte\n",
+         "[0:01] A rather long name, yes: twelve bytes\"\n[0:01] Quiet author name: eleven byte\n"},
         {"blanks kept bare", replay(R"("1000")", said(" Ann ", " padded; text ")) + "\n", "1,0:01, Ann , padded; text \n",
          "[0:01]  Ann :  padded; text \n"},
 

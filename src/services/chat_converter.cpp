@@ -191,6 +191,21 @@ Outcome<T> capture(Work work)
     }
 }
 
+// Anything else that goes wrong (memory, threads) also reaches the caller as a ConversionError.
+template<typename Work>
+auto guarded(const QString &path, Work work)
+{
+    try {
+        return work();
+    } catch (const ConversionError &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw ConversionError(u"Cannot convert %1: not enough memory"_s.arg(path));
+    } catch (const std::exception &error) {
+        throw ConversionError(u"Cannot convert %1: %2"_s.arg(path, QString::fromLocal8Bit(error.what())));
+    }
+}
+
 } // namespace
 
 std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
@@ -199,7 +214,7 @@ std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const
         return std::nullopt;
 
     const QString target = outputPath(format, rawPath);
-    try {
+    guarded(rawPath, [&] {
         OutputWriter writer(target);
         std::string &out = writer.buffer();
         if (format == ChatFormat::Csv) {
@@ -215,24 +230,20 @@ std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const
             });
         }
         writer.commit();
-    } catch (const std::bad_alloc &) {
-        throw ConversionError(u"Cannot convert %1: not enough memory"_s.arg(rawPath));
-    }
+    });
     return target;
 }
 
 QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
 {
-    QList<ChatMessage> messages;
-    try {
+    return guarded(path, [&] {
+        QList<ChatMessage> messages;
         ChatFileReader().read(path, [&messages](const ChatMessageView &m) {
             messages.append({m.offsetSeconds, QString::fromUtf8(m.author.data(), qsizetype(m.author.size())),
                              QString::fromUtf8(m.text.data(), qsizetype(m.text.size()))});
         });
-    } catch (const std::bad_alloc &) {
-        throw ConversionError(u"Cannot read %1: not enough memory"_s.arg(path));
-    }
-    return messages;
+        return messages;
+    });
 }
 
 QCoro::Task<std::optional<QString>> ChatConverter::convert(ChatFormat::Value format, QString rawPath)
