@@ -455,31 +455,28 @@ private Q_SLOTS:
         QVERIFY2(actual == expected, qPrintable(firstDifference(actual, expected)));
     }
 
-    // Lines checked by hand against the raw data, so that the reference itself stands on something.
+    // Lines checked by hand against the raw data, so that the reference itself stands on something. Each
+    // must come out of the real files exactly once.
     void realFilesKnownLines_data()
     {
-        QTest::addColumn<QString>("rawPath");
         QTest::addColumn<QByteArray>("line");
-        const QString shared = QStringLiteral(QUILLORY_SHARED_DIR "/realdata/");
-        const QString november =
-            shared + u"ytdlp_live_chat_files/sstybel-chat-converter__chat-input__Nov2025-stream.live_chat.json"_s;
-        const QString xhr2 =
-            shared + u"derived_ytdlp_format/DERIVED-from-mmis1000-chat-xhr2__ytdlp-replay-transform.live_chat.json"_s;
         QTest::newRow("first message after the engagement notice")
-            << november << QByteArray("0,0:00,@grelmedialski2241,ooo na kartkach - też dobra opcja");
-        QTest::newRow("emoji shortcut") << november << QByteArray("0,0:00,@TigiLion-to-ja,Hejka :waving_hand:");
-        QTest::newRow("paid message, not its ticker") << xhr2 << QByteArray("13877,3:51:17,ranivus,Check Phoenixton!!!");
-        QTest::newRow("new member without message") << xhr2 << QByteArray("13988,3:53:08,Bleeding Lancer,");
+            << QByteArray("0,0:00,@grelmedialski2241,ooo na kartkach - też dobra opcja");
+        QTest::newRow("emoji shortcut") << QByteArray("0,0:00,@TigiLion-to-ja,Hejka :waving_hand:");
+        QTest::newRow("paid message, not its ticker") << QByteArray("13877,3:51:17,ranivus,Check Phoenixton!!!");
+        QTest::newRow("new member without message") << QByteArray("13988,3:53:08,Bleeding Lancer,");
     }
     void realFilesKnownLines()
     {
-        QFETCH(QString, rawPath);
         QFETCH(QByteArray, line);
         QTemporaryDir dir;
-        const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
-        QVERIFY(QFile::copy(rawPath, copy));
-        const QList<QByteArray> lines = readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n');
-        QCOMPARE(lines.count(line), 1);
+        qsizetype count = 0;
+        for (const QString &rawPath : realFiles()) {
+            const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
+            QVERIFY(QFile::copy(rawPath, copy));
+            count += readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n').count(line);
+        }
+        QCOMPARE(count, 1);
     }
 
     void commandLine_data()
