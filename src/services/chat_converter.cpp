@@ -1,43 +1,300 @@
-// Placeholder converter of the engine branch: it checks that the raw file is UTF-8 and writes the
-// output file with the CSV header only. The real converter replaces this file.
 #include "chat_converter.h"
 
-#include <QFile>
-#include <QStringDecoder>
+#include "chat_file_reader.h"
+
+#include <QCoroFuture>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+
+using namespace Qt::StringLiterals;
 
 ConversionError::ConversionError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
 }
 
-QString ChatConverter::outputPath(ChatFormat::Value format, const QString &rawPath)
+namespace {
+
+void appendNumber(std::string &out, quint64 value)
 {
-    const QString ending = QStringLiteral(".live_chat.json");
-    const QString base = rawPath.endsWith(ending) ? rawPath.chopped(ending.size()) : rawPath;
-    return base + (format == ChatFormat::Csv ? QStringLiteral(".chat.csv") : QStringLiteral(".chat.txt"));
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
+
+void appendTwoDigits(std::string &out, quint64 value)
+{
+    out.push_back(char('0' + value / 10));
+    out.push_back(char('0' + value % 10));
+}
+
+// Negative offsets (never seen in replays) show as "-" and the format of their absolute value.
+void appendOffset(std::string &out, qint64 seconds)
+{
+    quint64 magnitude = quint64(seconds);
+    if (seconds < 0) {
+        out.push_back('-');
+        magnitude = 0 - magnitude;
+    }
+    const quint64 hours = magnitude / 3600;
+    const quint64 minutes = magnitude % 3600 / 60;
+    if (hours > 0) {
+        appendNumber(out, hours);
+        out.push_back(':');
+        appendTwoDigits(out, minutes);
+    } else {
+        appendNumber(out, minutes);
+    }
+    out.push_back(':');
+    appendTwoDigits(out, magnitude % 60);
+}
+
+void appendSigned(std::string &out, qint64 value)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+bool isQuoteMark(char c)
+{
+    return c == ',' || c == '"' || c == '\n' || c == '\r';
+}
+
+// Eight bytes at a time: a byte equal to a mark becomes a zero byte after the XOR with that mark.
+bool needsQuotes(std::string_view field)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    const auto hasZeroByte = [](quint64 v) { return ((v - ones) & ~v & highBits) != 0; };
+    size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, field.data() + i, 8);
+        if (hasZeroByte(word ^ (ones * ',')) || hasZeroByte(word ^ (ones * '"')) || hasZeroByte(word ^ (ones * '\n'))
+            || hasZeroByte(word ^ (ones * '\r')))
+            return true;
+    }
+    return std::any_of(field.begin() + i, field.end(), isQuoteMark);
+}
+
+void appendCsvField(std::string &out, std::string_view field)
+{
+    if (!needsQuotes(field)) {
+        out.append(field);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : field) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void appendCsvLine(std::string &out, const ChatMessageView &message)
+{
+    if (message.offsetSeconds) {
+        appendSigned(out, *message.offsetSeconds);
+        out.push_back(',');
+        appendOffset(out, *message.offsetSeconds);
+    } else {
+        out.push_back(',');
+    }
+    out.push_back(',');
+    appendCsvField(out, message.author);
+    out.push_back(',');
+    appendCsvField(out, message.text);
+    out.push_back('\n');
+}
+
+void appendTranscriptLine(std::string &out, const ChatMessageView &message)
+{
+    if (message.offsetSeconds) {
+        out.push_back('[');
+        appendOffset(out, *message.offsetSeconds);
+        out.append("] ");
+    }
+    out.append(message.author);
+    out.append(": ");
+    out.append(message.text);
+    out.push_back('\n');
+}
+
+// Hands the output to a QSaveFile a piece at a time, so a long chat never sits whole in fresh memory (on
+// these machines touching new pages costs more than converting). Nothing replaces the target before
+// commit(); a failure or an early exit leaves no file behind.
+class OutputWriter
+{
+public:
+    explicit OutputWriter(const QString &path)
+        : m_path(path)
+        , m_file(path)
+    {
+        m_buffer.reserve(pieceSize + 64 * 1024);
+    }
+
+    std::string &buffer() { return m_buffer; }
+
+    void pieceDone()
+    {
+        if (m_buffer.size() >= pieceSize)
+            flush();
+    }
+
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    static constexpr size_t pieceSize = 1 << 20;
+
+    void flush()
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly))
+            fail();
+        if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
+            fail();
+        m_buffer.clear();
+    }
+
+    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, m_file.errorString())); }
+
+    QString m_path;
+    QSaveFile m_file;
+    std::string m_buffer;
+};
+
+// Errors cross the thread as values: QFuture only carries QException subclasses.
+template<typename T>
+struct Outcome
+{
+    T value{};
+    std::optional<QString> error;
+};
+
+template<typename T, typename Work>
+Outcome<T> capture(Work work)
+{
+    try {
+        return {work(), std::nullopt};
+    } catch (const ConversionError &error) {
+        return {T{}, error.message()};
+    }
+}
+
+// Anything else that goes wrong (memory, threads) also reaches the caller as a ConversionError.
+template<typename Work>
+auto guarded(const QString &path, Work work)
+{
+    try {
+        return work();
+    } catch (const ConversionError &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw ConversionError(u"Cannot convert %1: not enough memory"_s.arg(path));
+    } catch (const std::exception &error) {
+        throw ConversionError(u"Cannot convert %1: %2"_s.arg(path, QString::fromLocal8Bit(error.what())));
+    }
+}
+
+} // namespace
 
 std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
-    QFile raw(rawPath);
-    if (!raw.open(QIODevice::ReadOnly))
-        throw ConversionError(raw.errorString());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(raw.readAll());
-    if (decoder.hasError())
-        throw ConversionError(QStringLiteral("the file is not valid UTF-8: ") + rawPath);
+
     const QString target = outputPath(format, rawPath);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ConversionError(out.errorString());
-    if (format == ChatFormat::Csv)
-        out.write("time_seconds,timestamp,author,message\n");
+    guarded(rawPath, [&] {
+        OutputWriter writer(target);
+        std::string &out = writer.buffer();
+        if (format == ChatFormat::Csv) {
+            out = "time_seconds,timestamp,author,message\n";
+            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                appendCsvLine(out, m);
+                writer.pieceDone();
+            });
+        } else {
+            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                appendTranscriptLine(out, m);
+                writer.pieceDone();
+            });
+        }
+        writer.commit();
+    });
     return target;
+}
+
+QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
+{
+    return guarded(path, [&] {
+        QList<ChatMessage> messages;
+        ChatFileReader().read(path, [&messages](const ChatMessageView &m) {
+            messages.append({m.offsetSeconds, QString::fromUtf8(m.author.data(), qsizetype(m.author.size())),
+                             QString::fromUtf8(m.text.data(), qsizetype(m.text.size()))});
+        });
+        return messages;
+    });
 }
 
 QCoro::Task<std::optional<QString>> ChatConverter::convert(ChatFormat::Value format, QString rawPath)
 {
-    co_return convertNow(format, rawPath);
+    if (format == ChatFormat::RawJson)
+        co_return std::nullopt;
+    // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
+    auto work = QtConcurrent::run([format, rawPath] {
+        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath); });
+    });
+    const auto outcome = co_await work;
+    if (outcome.error)
+        throw ConversionError(*outcome.error);
+    co_return outcome.value;
+}
+
+QCoro::Task<QList<ChatMessage>> ChatConverter::parseFile(QString path)
+{
+    auto work = QtConcurrent::run([path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
+    const auto outcome = co_await work;
+    if (outcome.error)
+        throw ConversionError(*outcome.error);
+    co_return outcome.value;
+}
+
+QString ChatConverter::outputPath(ChatFormat::Value format, const QString &rawPath)
+{
+    if (format == ChatFormat::RawJson)
+        return rawPath;
+    static const QString rawEnding = u".live_chat.json"_s;
+    QString stem = rawPath;
+    if (rawPath.endsWith(rawEnding)) {
+        stem.chop(rawEnding.size());
+    } else {
+#ifdef Q_OS_WIN
+        const qsizetype nameStart = std::max(rawPath.lastIndexOf(u'/'), rawPath.lastIndexOf(u'\\')) + 1;
+#else
+        const qsizetype nameStart = rawPath.lastIndexOf(u'/') + 1;
+#endif
+        const QStringView name = QStringView(rawPath).mid(nameStart);
+        // A leading dot starts a hidden name, not an extension.
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot > 0 && name != u"..")
+            stem.truncate(nameStart + dot);
+    }
+    return stem + (format == ChatFormat::Csv ? u".chat.csv"_s : u".chat.txt"_s);
+}
+
+QString ChatConverter::formatOffset(qint64 seconds)
+{
+    std::string text;
+    appendOffset(text, seconds);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }

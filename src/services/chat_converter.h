@@ -37,6 +37,8 @@ public:
     static std::optional<QString> convertNow(ChatFormat::Value format, const QString &rawPath);
     static QList<ChatMessage> parseFileNow(const QString &path);
 
+    // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last
+    // extension); for RawJson the raw path itself.
     static QString outputPath(ChatFormat::Value format, const QString &rawPath);
     static QString formatOffset(qint64 seconds);
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// One message as the reader finds it. The views are UTF-8 and valid only during the sink's call.
+struct ChatMessageView
+{
+    std::optional<qint64> offsetSeconds;
+    std::string_view author;
+    std::string_view text;
+};
+
+// Streams the chat messages of a raw live-chat file, in file order. The file is read in chunks of whole
+// lines into a few reused buffers; parsing runs on helper threads while the calling thread reads ahead and
+// hands finished chunks to the sink, so memory stays flat however large the file is.
+class ChatFileReader
+{
+public:
+    using Sink = std::function<void(const ChatMessageView &)>;
+
+    static constexpr qsizetype defaultChunkSize = qsizetype(1) << 18;
+    // One fewer than the cores (at least one, at most three): the calling thread has reading and output.
+    static int defaultParseThreads();
+
+    // parseThreads 0 parses on the calling thread.
+    explicit ChatFileReader(qsizetype chunkSize = defaultChunkSize, int parseThreads = defaultParseThreads());
+
+    // Throws ConversionError when the file cannot be read or is not valid UTF-8. The sink may already have
+    // seen messages by then; they belong to no result and must be dropped. Whatever the sink throws
+    // propagates after the helper threads have stopped.
+    void read(const QString &path, const Sink &sink);
+
+private:
+    qsizetype m_chunkSize;
+    int m_parseThreads;
+};

@@ -1,0 +1,548 @@
+#include "chat_converter_cases.h"
+#include "services/chat_converter.h"
+#include "services/chat_file_reader.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray csvHeader = "time_seconds,timestamp,author,message\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Names the first line where two outputs part, which says far more than two dumps of a long file.
+QString firstDifference(const QByteArray &actual, const QByteArray &expected)
+{
+    const QList<QByteArray> a = actual.split('\n');
+    const QList<QByteArray> e = expected.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i) {
+        const QByteArray left = a.value(i, "<none>");
+        const QByteArray right = e.value(i, "<none>");
+        if (left != right)
+            return u"line %1:\n  got      %2\n  expected %3"_s.arg(i + 1).arg(QString::fromUtf8(left),
+                                                                          QString::fromUtf8(right));
+    }
+    return {};
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+Run runTool(const QStringList &arguments)
+{
+    return run(QStringLiteral(QUILLORY_CONVERT_EXE), arguments);
+}
+
+Run runReference(const QStringList &arguments)
+{
+    return run(QStringLiteral(QUILLORY_PYTHON),
+               QStringList{QStringLiteral(QUILLORY_TESTS_DIR "/reference_chat_convert.py")} + arguments);
+}
+
+QString formatName(ChatFormat::Value format)
+{
+    return format == ChatFormat::Csv ? u"csv"_s : u"text"_s;
+}
+
+QStringList realFiles()
+{
+    QStringList files;
+    for (const char *folder : {"ytdlp_live_chat_files", "derived_ytdlp_format"}) {
+        const QDir dir(QStringLiteral(QUILLORY_SHARED_DIR "/realdata/") + QLatin1String(folder));
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+    }
+    return files;
+}
+
+struct Message
+{
+    std::optional<qint64> offset;
+    QByteArray author;
+    QByteArray text;
+    bool operator==(const Message &) const = default;
+};
+
+QList<Message> readWith(ChatFileReader &reader, const QString &path)
+{
+    QList<Message> messages;
+    reader.read(path, [&messages](const ChatMessageView &m) {
+        messages.append({m.offsetSeconds, QByteArray(m.author.data(), qsizetype(m.author.size())),
+                         QByteArray(m.text.data(), qsizetype(m.text.size()))});
+    });
+    return messages;
+}
+
+} // namespace
+
+class TestChatConverter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rules_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("csvRows");
+        QTest::addColumn<QByteArray>("transcript");
+        for (const ConversionCase &c : conversionCases())
+            QTest::newRow(c.name) << c.raw << c.csvRows << c.transcript;
+    }
+    void rules()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, csvRows);
+        QFETCH(QByteArray, transcript);
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Stream [abc].live_chat.json"_s);
+        QVERIFY(writeFile(rawPath, raw));
+
+        QCOMPARE(ChatConverter::convertNow(ChatFormat::Csv, rawPath), dir.filePath(u"Stream [abc].chat.csv"_s));
+        QCOMPARE(readAll(dir.filePath(u"Stream [abc].chat.csv"_s)), csvHeader + csvRows);
+        QCOMPARE(ChatConverter::convertNow(ChatFormat::ReadableText, rawPath),
+                 dir.filePath(u"Stream [abc].chat.txt"_s));
+        QCOMPARE(readAll(dir.filePath(u"Stream [abc].chat.txt"_s)), transcript);
+        QCOMPARE(readAll(rawPath), raw);
+    }
+
+    // The Python reference reads the rules on its own; it must agree with every expectation above.
+    void referenceAgreesWithRules()
+    {
+        QTemporaryDir dir;
+        const QList<ConversionCase> cases = conversionCases();
+        QStringList paths;
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            paths << dir.filePath(u"case%1.live_chat.json"_s.arg(i));
+            QVERIFY(writeFile(paths.last(), cases[i].raw));
+        }
+        for (const auto format : {ChatFormat::Csv, ChatFormat::ReadableText}) {
+            const Run reference = runReference(QStringList{u"--format"_s, formatName(format)} + paths);
+            QVERIFY2(reference.exitCode == 0, reference.err.constData());
+            for (qsizetype i = 0; i < cases.size(); ++i) {
+                const QByteArray expected =
+                    format == ChatFormat::Csv ? csvHeader + cases[i].csvRows : cases[i].transcript;
+                const QByteArray produced = readAll(ChatConverter::outputPath(format, paths[i]));
+                QVERIFY2(produced == expected,
+                         qPrintable(cases[i].name + u" (%1) "_s.arg(formatName(format))
+                                    + firstDifference(produced, expected)));
+            }
+        }
+    }
+
+    void parsedMessagesKeepTheirFields()
+    {
+        using namespace RawChat;
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"x.live_chat.json"_s);
+        QVERIFY(writeFile(rawPath, replay(R"("65400")", said("Zoë", "zażółć 🎉")) + "\n" + topLevel(said("", "no author"))
+                                       + "\n" + replay(R"("-3000")", said("Ann", "")) + "\n"));
+        const QList<ChatMessage> messages = ChatConverter::parseFileNow(rawPath);
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages[0].offsetSeconds, std::optional<qint64>(65));
+        QCOMPARE(messages[0].author, u"Zoë"_s);
+        QCOMPARE(messages[0].text, u"zażółć 🎉"_s);
+        QCOMPARE(messages[1].offsetSeconds, std::nullopt);
+        QCOMPARE(messages[1].author, QString());
+        QCOMPARE(messages[1].text, u"no author"_s);
+        QCOMPARE(messages[2].offsetSeconds, std::optional<qint64>(-3));
+        QCOMPARE(messages[2].author, u"Ann"_s);
+        QCOMPARE(messages[2].text, QString());
+    }
+
+    void outputPath_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("live chat") << u"/d/Title [id].live_chat.json"_s << u"/d/Title [id].chat.csv"_s;
+        QTest::newRow("other extension") << u"/d/chat.json"_s << u"/d/chat.chat.csv"_s;
+        QTest::newRow("last extension only") << u"/d/a.tar.gz"_s << u"/d/a.tar.chat.csv"_s;
+        QTest::newRow("no extension") << u"/d/chat"_s << u"/d/chat.chat.csv"_s;
+        QTest::newRow("dot in the folder") << u"/d.x/chat"_s << u"/d.x/chat.chat.csv"_s;
+        QTest::newRow("hidden name") << u"/d/.chat"_s << u"/d/.chat.chat.csv"_s;
+        QTest::newRow("other letter case") << u"/d/a.LIVE_CHAT.JSON"_s << u"/d/a.LIVE_CHAT.chat.csv"_s;
+        QTest::newRow("unfinished download") << u"/d/a.live_chat.json.part"_s << u"/d/a.live_chat.json.chat.csv"_s;
+        QTest::newRow("relative") << u"a.live_chat.json"_s << u"a.chat.csv"_s;
+    }
+    void outputPath()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, csv);
+        QCOMPARE(ChatConverter::outputPath(ChatFormat::Csv, raw), csv);
+        QCOMPARE(ChatConverter::outputPath(ChatFormat::ReadableText, raw), csv.chopped(4) + u".txt"_s);
+        QCOMPARE(ChatConverter::outputPath(ChatFormat::RawJson, raw), raw);
+    }
+
+    void formatOffset_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << u"0:00"_s;
+        QTest::newRow("5") << qint64(5) << u"0:05"_s;
+        QTest::newRow("59") << qint64(59) << u"0:59"_s;
+        QTest::newRow("65") << qint64(65) << u"1:05"_s;
+        QTest::newRow("600") << qint64(600) << u"10:00"_s;
+        QTest::newRow("3599") << qint64(3599) << u"59:59"_s;
+        QTest::newRow("3600") << qint64(3600) << u"1:00:00"_s;
+        QTest::newRow("3725") << qint64(3725) << u"1:02:05"_s;
+        QTest::newRow("36000") << qint64(36000) << u"10:00:00"_s;
+        QTest::newRow("-5") << qint64(-5) << u"-0:05"_s;
+        QTest::newRow("-3725") << qint64(-3725) << u"-1:02:05"_s;
+        QTest::newRow("lowest") << std::numeric_limits<qint64>::min() << u"-2562047788015215:30:08"_s;
+    }
+    void formatOffset()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ChatConverter::formatOffset(seconds), text);
+    }
+
+    void unreadableFile_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = RawChat::replay(R"("1000")", RawChat::said("Ann", "hello")) + "\n";
+        QTest::newRow("missing") << QByteArray() << u"No such file"_s;
+        QTest::newRow("folder") << QByteArray() << u"directory"_s;
+        QTest::newRow("overlong encoding") << good + "\xC0\xAF\n" << u"not valid UTF-8"_s;
+        QTest::newRow("encoded surrogate") << good + "{\"a\": \"\xED\xA0\x80\"}" << u"not valid UTF-8"_s;
+        QTest::newRow("beyond U+10FFFF") << "\xF4\x90\x80\x80" + good << u"not valid UTF-8"_s;
+        QTest::newRow("stray continuation byte") << good.chopped(5) + "\x80" + good.right(5) << u"not valid UTF-8"_s;
+        QTest::newRow("cut at the end") << good + "\xE2\x82" << u"not valid UTF-8"_s;
+        QTest::newRow("cut by a line end") << good + "\xE2\n\x82\xAC\n" + good << u"not valid UTF-8"_s;
+        QTest::newRow("Latin-1 text") << good + "caf\xE9\n" << u"not valid UTF-8"_s;
+        QTest::newRow("inside a message") << RawChat::replay(R"("1000")", RawChat::said("Ann", "caf\xE9")) + "\n" + good
+                                          << u"not valid UTF-8"_s;
+        QTest::newRow("inside a key") << RawChat::replay(R"("1000")", RawChat::said("Ann", "cafe")).replace("authorName", "author\xC3Name") + "\n"
+                                      << u"not valid UTF-8"_s;
+        // Long enough that part of the output has been handed to the file system when the fault turns up.
+        const QByteArray longLine = RawChat::replay(R"("1000")", RawChat::said("Ann", QByteArray(300, 'x'))) + "\n";
+        QTest::newRow("fault at the end of a long file") << longLine.repeated(12000) + "\xFF" << u"not valid UTF-8"_s;
+    }
+    // A file that cannot be read fails the whole conversion, whatever was usable in it, and the output
+    // from an earlier run stays as it was.
+    void unreadableFile()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Stream.live_chat.json"_s);
+        if (QTest::currentDataTag() == "folder"_L1)
+            QVERIFY(QDir(dir.path()).mkdir(u"Stream.live_chat.json"_s));
+        else if (QTest::currentDataTag() != "missing"_L1)
+            QVERIFY(writeFile(rawPath, raw));
+        const QString earlier = dir.filePath(u"Stream.chat.csv"_s);
+        QVERIFY(writeFile(earlier, "earlier\n"));
+        const QStringList before = listing(dir.path());
+
+        for (const auto format : {ChatFormat::Csv, ChatFormat::ReadableText}) {
+            try {
+                ChatConverter::convertNow(format, rawPath);
+                QFAIL("the conversion succeeded");
+            } catch (const ConversionError &error) {
+                QVERIFY2(error.message().contains(rawPath), qPrintable(error.message()));
+                QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(ConversionError, ChatConverter::parseFileNow(rawPath));
+        QCOMPARE(listing(dir.path()), before);
+        QCOMPARE(readAll(earlier), QByteArray("earlier\n"));
+    }
+
+    void longChatIsWrittenWhole()
+    {
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Long.live_chat.json"_s);
+        QByteArray raw;
+        QByteArray csv = csvHeader;
+        QByteArray transcript;
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray text = "message " + QByteArray::number(i) + ' ' + QByteArray(100 + i % 50, 'x');
+            raw += RawChat::replay('"' + QByteArray::number(i * 1000) + '"', RawChat::said("Ann", text)) + "\n";
+            const QByteArray stamp = ChatConverter::formatOffset(i).toUtf8();
+            csv += QByteArray::number(i) + ',' + stamp + ",Ann," + text + '\n';
+            transcript += '[' + stamp + "] Ann: " + text + '\n';
+        }
+        QVERIFY(writeFile(rawPath, raw));
+        QVERIFY(csv.size() > 2 * 1024 * 1024);
+        const QByteArray producedCsv = readAll(*ChatConverter::convertNow(ChatFormat::Csv, rawPath));
+        QVERIFY2(producedCsv == csv, qPrintable(firstDifference(producedCsv, csv)));
+        const QByteArray producedText = readAll(*ChatConverter::convertNow(ChatFormat::ReadableText, rawPath));
+        QVERIFY2(producedText == transcript, qPrintable(firstDifference(producedText, transcript)));
+    }
+
+    void failedWriteLeavesNoTrace_data()
+    {
+        QTest::addColumn<QString>("rawName");
+        QTest::newRow("output is a folder") << u"Stream.live_chat.json"_s;
+        QTest::newRow("output name too long") << QString(247, u'x') + u".json"_s;
+        QTest::newRow("read-only folder") << u"Stream.live_chat.json"_s;
+    }
+    void failedWriteLeavesNoTrace()
+    {
+        QFETCH(QString, rawName);
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(rawName);
+        const QByteArray raw = RawChat::replay(R"("1000")", RawChat::said("Ann", "hello")) + "\n";
+        QVERIFY(writeFile(rawPath, raw));
+        const QString target = ChatConverter::outputPath(ChatFormat::Csv, rawPath);
+        if (QTest::currentDataTag() == "output is a folder"_L1)
+            QVERIFY(QDir().mkdir(target));
+        if (QTest::currentDataTag() == "read-only folder"_L1) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+            if (writeFile(dir.filePath(u"probe"_s), "x")) {
+                QFile::remove(dir.filePath(u"probe"_s));
+                QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this user writes into read-only folders (root)");
+            }
+        }
+        const QStringList before = listing(dir.path());
+
+        QVERIFY_THROWS_EXCEPTION(ConversionError, ChatConverter::convertNow(ChatFormat::Csv, rawPath));
+        try {
+            ChatConverter::convertNow(ChatFormat::Csv, rawPath);
+        } catch (const ConversionError &error) {
+            QVERIFY2(error.message().contains(target), qPrintable(error.message()));
+        }
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(listing(dir.path()), before);
+        QCOMPARE(readAll(rawPath), raw);
+    }
+
+    // The reader sees the file a chunk at a time; lines, characters, line-end pairs and the byte-order mark
+    // cut anywhere by a chunk's edge must read exactly as from one piece.
+    void chunkEdgesChangeNothing()
+    {
+        QByteArray raw = "\xEF\xBB\xBF";
+        for (const ConversionCase &c : conversionCases())
+            raw += c.raw + "\r\n";
+        raw += RawChat::replay(R"("9000")", RawChat::said("Ann", QByteArray(70000, 'w') + "é🎉")) + "\r";
+        raw += RawChat::topLevel(RawChat::said("Bob", "last, without a line end"));
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"x.live_chat.json"_s);
+        QVERIFY(writeFile(rawPath, raw));
+
+        ChatFileReader whole(raw.size() * 2, 0);
+        const QList<Message> expected = readWith(whole, rawPath);
+        QVERIFY(expected.size() > 50);
+        for (const int threads : {0, 1, 3}) {
+            for (const qsizetype chunkSize : {1, 2, 3, 4, 5, 7, 16, 63, 64, 65, 100, 257, 1000, 4096, 65536}) {
+                ChatFileReader reader(chunkSize, threads);
+                QVERIFY2(readWith(reader, rawPath) == expected,
+                         qPrintable(u"chunk size %1, %2 threads"_s.arg(chunkSize).arg(threads)));
+            }
+        }
+
+        // An invalid byte is found wherever a chunk's edge falls.
+        QVERIFY(writeFile(rawPath, raw.left(raw.size() / 2) + "\xFF" + raw.mid(raw.size() / 2)));
+        for (const int threads : {0, 1, 3}) {
+            for (const qsizetype chunkSize : {1, 3, 64, 1000, 65536}) {
+                ChatFileReader reader(chunkSize, threads);
+                QVERIFY_THROWS_EXCEPTION(ConversionError, readWith(reader, rawPath));
+            }
+        }
+    }
+
+    void coroutineForms()
+    {
+        using namespace RawChat;
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Stream.live_chat.json"_s);
+        QVERIFY(writeFile(rawPath, replay(R"("65400")", said("Ann", "hello")) + "\n"));
+
+        auto csv = ChatConverter::convert(ChatFormat::Csv, rawPath);
+        QCOMPARE(QCoro::waitFor(csv), std::optional<QString>(dir.filePath(u"Stream.chat.csv"_s)));
+        QCOMPARE(readAll(dir.filePath(u"Stream.chat.csv"_s)), csvHeader + "65,1:05,Ann,hello\n");
+
+        auto raw = ChatConverter::convert(ChatFormat::RawJson, rawPath);
+        QCOMPARE(QCoro::waitFor(raw), std::nullopt);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
+
+        auto parsed = ChatConverter::parseFile(rawPath);
+        const QList<ChatMessage> messages = QCoro::waitFor(parsed);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, u"hello"_s);
+
+        // The error made on the worker thread reaches the awaiting coroutine as a ConversionError.
+        QVERIFY(writeFile(rawPath, "\xFF\n"));
+        auto failing = [](QString path) -> QCoro::Task<QString> {
+            try {
+                co_await ChatConverter::convert(ChatFormat::ReadableText, path);
+            } catch (const ConversionError &error) {
+                co_return error.message();
+            }
+            co_return QString();
+        }(rawPath);
+        QVERIFY(QCoro::waitFor(failing).contains(u"not valid UTF-8"_s));
+        auto failingParse = [](QString path) -> QCoro::Task<bool> {
+            try {
+                co_await ChatConverter::parseFile(path);
+            } catch (const ConversionError &) {
+                co_return true;
+            }
+            co_return false;
+        }(rawPath);
+        QVERIFY(QCoro::waitFor(failingParse));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
+    }
+
+    void realFilesMatchReference_data()
+    {
+        QTest::addColumn<QString>("rawPath");
+        QTest::addColumn<ChatFormat::Value>("format");
+        const QStringList files = realFiles();
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files) {
+            const QByteArray name = QFileInfo(file).fileName().toUtf8();
+            QTest::newRow(name + " csv") << file << ChatFormat::Csv;
+            QTest::newRow(name + " text") << file << ChatFormat::ReadableText;
+        }
+    }
+    void realFilesMatchReference()
+    {
+        QFETCH(QString, rawPath);
+        QFETCH(ChatFormat::Value, format);
+        QTemporaryDir ours;
+        QTemporaryDir theirs;
+        const QString name = QFileInfo(rawPath).fileName();
+        QVERIFY(QFile::copy(rawPath, ours.filePath(name)));
+        QVERIFY(QFile::copy(rawPath, theirs.filePath(name)));
+
+        const Run tool = runTool({u"--format"_s, formatName(format), ours.filePath(name)});
+        QVERIFY2(tool.exitCode == 0, tool.err.constData());
+        const QString produced = ChatConverter::outputPath(format, ours.filePath(name));
+        QCOMPARE(tool.out, produced.toUtf8() + "\n");
+        const Run reference = runReference({u"--format"_s, formatName(format), theirs.filePath(name)});
+        QVERIFY2(reference.exitCode == 0, reference.err.constData());
+
+        const QByteArray actual = readAll(produced);
+        const QByteArray expected = readAll(ChatConverter::outputPath(format, theirs.filePath(name)));
+        QVERIFY2(actual == expected, qPrintable(firstDifference(actual, expected)));
+    }
+
+    // Lines checked by hand against the raw data, so that the reference itself stands on something. Each
+    // must come out of the real files exactly once.
+    void realFilesKnownLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("first message after the engagement notice")
+            << QByteArray("0,0:00,@grelmedialski2241,ooo na kartkach - też dobra opcja");
+        QTest::newRow("emoji shortcut") << QByteArray("0,0:00,@TigiLion-to-ja,Hejka :waving_hand:");
+        QTest::newRow("paid message, not its ticker") << QByteArray("13877,3:51:17,ranivus,Check Phoenixton!!!");
+        QTest::newRow("new member without message") << QByteArray("13988,3:53:08,Bleeding Lancer,");
+    }
+    void realFilesKnownLines()
+    {
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        qsizetype count = 0;
+        for (const QString &rawPath : realFiles()) {
+            const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
+            QVERIFY(QFile::copy(rawPath, copy));
+            count += readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n').count(line);
+        }
+        QCOMPARE(count, 1);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("csv by default") << QStringList{u"a.live_chat.json"_s} << 0 << QStringList{u"a.chat.csv"_s}
+                                        << QString();
+        QTest::newRow("text") << QStringList{u"--format"_s, u"text"_s, u"a.live_chat.json"_s, u"b.json"_s} << 0
+                              << QStringList{u"a.chat.txt"_s, u"b.chat.txt"_s} << QString();
+        QTest::newRow("failures do not stop the rest")
+            << QStringList{u"missing.live_chat.json"_s, u"bad.live_chat.json"_s, u"a.live_chat.json"_s} << 1
+            << QStringList{u"a.chat.csv"_s} << u"missing.live_chat.json"_s;
+        QTest::newRow("no file") << QStringList{} << 2 << QStringList{} << u"usage: quillory-convert"_s;
+        QTest::newRow("unknown format") << QStringList{u"--format=xml"_s, u"a.live_chat.json"_s} << 2 << QStringList{}
+                                        << u"usage: quillory-convert"_s;
+        QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"a.live_chat.json"_s} << 2 << QStringList{}
+                                        << u"usage: quillory-convert"_s;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, written);
+        QFETCH(QString, errorText);
+        QTemporaryDir dir;
+        const QByteArray raw = RawChat::replay(R"("1000")", RawChat::said("Ann", "hello")) + "\n";
+        QVERIFY(writeFile(dir.filePath(u"a.live_chat.json"_s), raw));
+        QVERIFY(writeFile(dir.filePath(u"b.json"_s), raw));
+        QVERIFY(writeFile(dir.filePath(u"bad.live_chat.json"_s), raw + "\xFF"));
+        const QStringList before = listing(dir.path());
+
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(QUILLORY_CONVERT_EXE), arguments);
+        QVERIFY(process.waitForFinished(-1));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), exitCode);
+        QCOMPARE(out, written.isEmpty() ? QString() : written.join(u'\n') + u'\n');
+        QStringList expectedFiles = before + written;
+        expectedFiles.sort();
+        QStringList after = listing(dir.path());
+        after.sort();
+        QCOMPARE(after, expectedFiles);
+        if (errorText.isEmpty()) {
+            QCOMPARE(err, QString());
+        } else {
+            QVERIFY2(err.contains(errorText), qPrintable(err));
+        }
+        if (QTest::currentDataTag() == "failures do not stop the rest"_L1) {
+            QCOMPARE(err.count(u'\n'), 2); // one line per failed file
+            QVERIFY2(err.contains(u"bad.live_chat.json"_s) && err.contains(u"not valid UTF-8"_s), qPrintable(err));
+        }
+    }
+
+    void help()
+    {
+        const Run help = runTool({u"--help"_s});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--format"));
+        QVERIFY(help.out.contains(".chat.csv"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatConverter)
+#include "tst_chat_converter.moc"
