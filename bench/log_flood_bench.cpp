@@ -2,7 +2,8 @@
 // It prints two figures: the job's time in the app against the fake yt-dlp's time on its own, and the
 // longest stall of the event loop while the job ran (a 10 ms timer records the gaps between ticks).
 //
-//   quillory-bench-log-flood [LINES]      (100000 lines by default)
+//   quillory-bench-log-flood [LINES] [closed]   (100000 lines by default; "closed" leaves the log shut,
+//                                               for comparison)
 //
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const bool openLog = !(argc > 2 && QByteArray(argv[2]) == "closed");
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
@@ -144,7 +146,8 @@ int main(int argc, char *argv[])
             QTimer::singleShot(200, [&logOpen] { logOpen = true; });
         }
     });
-    opener.start();
+    if (openLog)
+        opener.start();
 
     QEventLoop running;
     QObject::connect(&downloadService, &DownloadService::busyChanged, &running, [&] {
@@ -159,11 +162,11 @@ int main(int argc, char *argv[])
     std::printf("job status:                        %s (%lld log lines kept)\n",
                 qPrintable(job->statusText()), static_cast<long long>(job->log().size()));
     std::printf("fake yt-dlp on its own (best of 3): %.2f s\n", alone);
-    std::printf("the same job in the app, log open: %.2f s\n", inApp);
+    std::printf("the same job in the app, log %s: %.2f s\n", openLog ? "open" : "shut", inApp);
     std::printf("ratio (goal at most 2):            %.2f\n", inApp / alone);
     std::printf("longest event-loop stall (goal at most 100 ms): %lld ms\n", static_cast<long long>(longestStallMs));
     std::printf("  of which while the open log floods: %lld ms\n", static_cast<long long>(longestFloodStallMs));
-    std::printf("log box opened:                    %s\n", opener.isActive() ? "no" : "yes");
+    std::printf("log box opened:                    %s\n", openLog && !opener.isActive() ? "yes" : "no");
     std::printf("frames drawn meanwhile:            %lld\n", static_cast<long long>(frames));
     return 0;
 }

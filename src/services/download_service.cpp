@@ -23,6 +23,7 @@ namespace {
 const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
 const QString rawChatEnding = u".live_chat.json"_s;
 const QString subtitlesMarker = u"Writing video subtitles to:"_s;
+const QString infoSubtitlesMarker = u"[info] Writing video subtitles to:"_s;
 const QString cancelledText = u"Cancelled"_s;
 
 bool isFinished(const DownloadJob *job)
@@ -256,14 +257,15 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
 
 void DownloadService::onLine(DownloadJob *job, const QString &line)
 {
-    if (line.trimmed().isEmpty())
+    // Checked without a trimmed copy: a flooding yt-dlp sends many thousands of lines a second.
+    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); }))
         return;
     job->appendLog(line);
     // A cancelled run keeps its final text whatever yt-dlp prints while it ends.
     if (job->status() != JobStatus::Running)
         return;
 
-    if (line.contains(u"[info] "_s + subtitlesMarker)) {
+    if (line.contains(infoSubtitlesMarker)) {
         const QString path = line.sliced(line.lastIndexOf(subtitlesMarker) + subtitlesMarker.size()).trimmed();
         if (!path.isEmpty())
             job->appendOutputFile(path);

@@ -22,7 +22,7 @@ Rectangle {
         const started = Date.now()
         logText.text = box.text
         const cost = Date.now() - started
-        spacing = Math.max(100, 3 * cost)
+        spacing = Math.max(100, 5 * cost)
         lastRefresh = Date.now()
     }
 
