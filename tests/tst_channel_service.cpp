@@ -175,6 +175,27 @@ class TestChannelService : public QObject
         return std::make_unique<Harness>(m_dir.filePath(u"no-such-asset"_s), path, m_emptyPathDir);
     }
 
+    // Runs one resolution of the current data row and checks its answer, the fake's runs and the log.
+    template<typename Resolve>
+    void checkResolution(Resolve resolve)
+    {
+        QFETCH(Exe, exe);
+        QFETCH(QString, expected);
+        QFETCH(QString, logged);
+        QFETCH(int, fakeRuns);
+        const auto h = harness(exe);
+        if (!h)
+            QSKIP("yt-dlp is not installed");
+        DebugLogCapture log;
+
+        QCOMPARE(describe(QCoro::waitFor(resolve(*h->service))), expected);
+        QCOMPARE(this->fakeRuns().size(), fakeRuns);
+        const QStringList lines = DebugLogCapture::channelServiceLines();
+        QCOMPARE(lines.size(), logged.isEmpty() ? 0 : 1);
+        if (!logged.isEmpty())
+            QVERIFY2(lines.first().startsWith(logged) && lines.first().size() > logged.size(), qPrintable(lines.first()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -367,21 +388,7 @@ private Q_SLOTS:
     void resolveChannel()
     {
         QFETCH(QString, input);
-        QFETCH(Exe, exe);
-        QFETCH(QString, expected);
-        QFETCH(QString, logged);
-        QFETCH(int, fakeRuns);
-        const auto h = harness(exe);
-        if (!h)
-            QSKIP("yt-dlp is not installed");
-        DebugLogCapture log;
-
-        QCOMPARE(describe(QCoro::waitFor(h->service->resolveChannel(input))), expected);
-        QCOMPARE(this->fakeRuns().size(), fakeRuns);
-        const QStringList lines = DebugLogCapture::channelServiceLines();
-        QCOMPARE(lines.size(), logged.isEmpty() ? 0 : 1);
-        if (!logged.isEmpty())
-            QVERIFY2(lines.first().startsWith(logged) && lines.first().size() > logged.size(), qPrintable(lines.first()));
+        checkResolution([&input](ChannelService &service) { return service.resolveChannel(input); });
     }
 
     void resolveChannelFromVideo_data()
@@ -432,21 +439,7 @@ private Q_SLOTS:
     void resolveChannelFromVideo()
     {
         QFETCH(QString, link);
-        QFETCH(Exe, exe);
-        QFETCH(QString, expected);
-        QFETCH(QString, logged);
-        QFETCH(int, fakeRuns);
-        const auto h = harness(exe);
-        if (!h)
-            QSKIP("yt-dlp is not installed");
-        DebugLogCapture log;
-
-        QCOMPARE(describe(QCoro::waitFor(h->service->resolveChannelFromVideo(link))), expected);
-        QCOMPARE(this->fakeRuns().size(), fakeRuns);
-        const QStringList lines = DebugLogCapture::channelServiceLines();
-        QCOMPARE(lines.size(), logged.isEmpty() ? 0 : 1);
-        if (!logged.isEmpty())
-            QVERIFY2(lines.first().startsWith(logged) && lines.first().size() > logged.size(), qPrintable(lines.first()));
+        checkResolution([&link](ChannelService &service) { return service.resolveChannelFromVideo(link); });
     }
 
     void listStreams_data()
