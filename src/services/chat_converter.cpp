@@ -21,7 +21,8 @@ ConversionError::ConversionError(const QString &message)
 
 namespace {
 
-void appendNumber(std::string &out, quint64 value)
+template<typename Integer>
+void appendNumber(std::string &out, Integer value)
 {
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
@@ -52,12 +53,6 @@ void appendOffset(std::string &out, qint64 seconds)
     }
     out.push_back(':');
     appendTwoDigits(out, magnitude % 60);
-}
-
-void appendSigned(std::string &out, qint64 value)
-{
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 bool isQuoteMark(char c)
@@ -100,7 +95,7 @@ void appendCsvField(std::string &out, std::string_view field)
 void appendCsvLine(std::string &out, const ChatMessageView &message)
 {
     if (message.offsetSeconds) {
-        appendSigned(out, *message.offsetSeconds);
+        appendNumber(out, *message.offsetSeconds);
         out.push_back(',');
         appendOffset(out, *message.offsetSeconds);
     } else {
