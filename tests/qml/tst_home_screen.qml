@@ -110,6 +110,22 @@ TestCase {
         idle()
     }
 
+    function test_pasteFillsTheTrimmedLinkWithoutQueueing() {
+        const home = makeHome()
+        const field = child(home, "linkField")
+        field.text = "old text"
+        Desktop.setClipboardText("   ")
+        click(child(home, "pasteButton"))
+        compare(field.text, "old text")
+
+        Desktop.setClipboardText("  " + link("ok") + "\n")
+        click(child(home, "pasteButton"))
+        compare(field.text, link("ok"))
+        compare(field.cursorPosition, link("ok").length)
+        compare(field.selectedText, "")
+        compare(downloads.jobs.count, 0)
+    }
+
     function test_busyQueueAddsOnTopAndRunsOldestFirst() {
         const home = makeHome()
         const button = child(home, "downloadButton")
