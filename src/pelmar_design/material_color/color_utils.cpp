@@ -139,7 +139,7 @@ double linearized(int rgbComponent)
     return std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
 }
 
-int delinearized(double rgbComponent)
+double trueDelinearized(double rgbComponent)
 {
     const double normalized = rgbComponent / 100.0;
     double value = 0.0;
@@ -147,8 +147,13 @@ int delinearized(double rgbComponent)
         value = normalized * 12.92;
     else
         value = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    return value * 255.0;
+}
+
+int delinearized(double rgbComponent)
+{
     // Beyond the clamp range the value is an out-of-gamut colour; clamp before the cast.
-    return int(clampDouble(0.0, 255.0, roundHalfUp(value * 255.0)));
+    return int(clampDouble(0.0, 255.0, roundHalfUp(trueDelinearized(rgbComponent))));
 }
 
 const Vec3 &whitePointD65()

@@ -32,6 +32,8 @@ double lstarFromY(double y);
 // 0..255 channel to linear 0..100, and back (rounded and clamped).
 double linearized(int rgbComponent);
 int delinearized(double rgbComponent);
+// The same way back, unrounded and unclamped.
+double trueDelinearized(double rgbComponent);
 const Vec3 &whitePointD65();
 
 } // namespace material_color

@@ -98,17 +98,6 @@ double sanitizeRadians(double angle)
     return std::fmod(angle + pi * 8, pi * 2);
 }
 
-double trueDelinearized(double rgbComponent)
-{
-    const double normalized = rgbComponent / 100.0;
-    double delinearized = 0.0;
-    if (normalized <= 0.0031308)
-        delinearized = normalized * 12.92;
-    else
-        delinearized = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
-    return delinearized * 255.0;
-}
-
 double chromaticAdaptation(double component)
 {
     const double af = std::pow(std::abs(component), 0.42);
