@@ -2,6 +2,7 @@
 #include "core/debug_log.h"
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_theme_service.h"
+#include "platform/package_info.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(u"Pelmar"_s);
     QGuiApplication::setApplicationName(u"Quillory"_s);
+    QGuiApplication::setApplicationVersion(Package::productVersion());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qInstallMessageHandler(routeMessages);
     QQuickStyle::setStyle(u"Material"_s);
