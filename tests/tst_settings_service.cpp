@@ -2,6 +2,7 @@
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,6 +151,28 @@ private Q_SLOTS:
 
         settings.removeFavourite(u"absent"_s);
         QCOMPARE(favourites.count(), 2);
+    }
+
+    void optionsReachTheStoreEvenWhenAWriteFails()
+    {
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        settings.setPickAction(FavouritePickAction::DownloadNow);
+
+        // A folder in the file's place makes every write fail, also for root.
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkpath(m_path));
+        settings.setOptions(ChatOptions(ChatFormat::Csv, true, true));
+        QCOMPARE(settings.options().format(), ChatFormat::Csv);
+
+        // The next write that succeeds carries all three options, not the stale ones.
+        QVERIFY(QDir(m_path).removeRecursively());
+        settings.setPickAction(FavouritePickAction::FillUrlBox);
+        QCOMPARE(stored().value(u"chat_format"_s).toString(), u"csv"_s);
+        QCOMPARE(stored().value(u"keep_raw_json"_s), QJsonValue(true));
+        QCOMPARE(stored().value(u"write_info_json"_s), QJsonValue(true));
+        QCOMPARE(stored().value(u"favourite_pick_action"_s).toString(), u"fillUrlBox"_s);
     }
 
     void themeModeIsStoredBesideTheSettings()

@@ -113,11 +113,10 @@ void SettingsService::setOptions(const ChatOptions &options)
 {
     m_options = options;
     Q_EMIT optionsChanged();
-    persist([&](PreferenceStore &store) {
-        store.setText(chatFormatKey, ChatFormatX::toPrefs(options.format()));
-        store.setBoolean(keepRawJsonKey, options.keepRawJson());
-        store.setBoolean(writeInfoJsonKey, options.writeInfoJson());
-    });
+    // Three writes, each on its own: one that fails must not keep the others from the store.
+    persist([&](PreferenceStore &store) { store.setText(chatFormatKey, ChatFormatX::toPrefs(options.format())); });
+    persist([&](PreferenceStore &store) { store.setBoolean(keepRawJsonKey, options.keepRawJson()); });
+    persist([&](PreferenceStore &store) { store.setBoolean(writeInfoJsonKey, options.writeInfoJson()); });
 }
 
 void SettingsService::setPickAction(FavouritePickAction::Value action)
