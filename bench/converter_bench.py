@@ -2,9 +2,10 @@
 """Times quillory-convert on a large realistic live-chat file and prints the figures.
 
 The input (about 200 MB by default) is made in a temporary folder by repeating the real yt-dlp lines of
-realdata/ytdlp_live_chat_files with offsets that keep rising from one repetition to the next. On that same file
-it times quillory-convert to CSV and to text, the plain Python converter (json module, line by line) and
-`wc -l` as the floor, and prints throughput, peak memory and the ratios. It never fails on a figure.
+realdata/ytdlp_live_chat_files (../shared/realdata beside the repository; without it, the lines of the
+repository's own fixture tests/fixtures/chat) with offsets that keep rising from one repetition to the next.
+On that same file it times quillory-convert to CSV and to text, the plain Python converter (json module, line
+by line) and `wc -l` as the floor, and prints throughput, peak memory and the ratios. It never fails on a figure.
 
     converter_bench.py --tool build/tools/quillory-convert [--size-mb 200] [--runs 3] [--skip-python]
 
@@ -22,14 +23,24 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+FIXTURE = HERE.parent / "tests" / "fixtures" / "chat" / "replay.live_chat.json"
 OFFSET = re.compile(rb'("videoOffsetTimeMsec": ")(\d+)(")')
 
 
-def template_lines(realdata):
-    """Every real JSON line, split around its offset, with the offset shifted so files follow each other."""
+def sample_files(realdata):
+    """The real yt-dlp files, else the repository's fixture, with a line that says which."""
+    real = sorted((realdata / "ytdlp_live_chat_files").glob("*.live_chat.json"))
+    if real:
+        return real, "the real lines"
+    print(f"no real samples in {realdata}: the input repeats the repository's fixture instead")
+    return [FIXTURE], "the fixture's lines"
+
+
+def template_lines(files):
+    """Every JSON line, split around its offset, with the offset shifted so files follow each other."""
     pieces = []
     base = 0
-    for path in sorted((realdata / "ytdlp_live_chat_files").glob("*.live_chat.json")):
+    for path in files:
         highest = 0
         for line in path.read_bytes().splitlines():
             if not line.strip():
@@ -45,8 +56,8 @@ def template_lines(realdata):
     return pieces, base
 
 
-def build_input(path, realdata, size_bytes):
-    pieces, span = template_lines(realdata)
+def build_input(path, files, size_bytes):
+    pieces, span = template_lines(files)
     written = 0
     repetition = 0
     with open(path, "wb") as out:
@@ -100,9 +111,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="quillory-bench-") as folder:
         folder = Path(folder)
         raw = folder / "Benchmark stream [bench].live_chat.json"
-        size, repetitions = build_input(raw, Path(args.realdata), int(args.size_mb * 1e6))
+        files, which = sample_files(Path(args.realdata))
+        size, repetitions = build_input(raw, files, int(args.size_mb * 1e6))
         mb = size / 1e6
-        print(f"input: {mb:.1f} MB, {repetitions} repetitions of the real lines, in {folder}")
+        print(f"input: {mb:.1f} MB, {repetitions} repetitions of {which}, in {folder}")
         subprocess.run(["cat", str(raw)], stdout=subprocess.DEVNULL, check=True)  # into the page cache
 
         rows = []

@@ -82,7 +82,6 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
     QCoro::Qml::registerTypes();
-    qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
 
     QTemporaryDir dir;
     const QString downloads = dir.filePath(u"downloads"_s);

@@ -1,4 +1,5 @@
 #include "chat_converter_cases.h"
+#include "chat_samples.h"
 #include "services/chat_converter.h"
 #include "services/chat_file_reader.h"
 
@@ -84,7 +85,7 @@ QStringList realFiles()
 {
     QStringList files;
     for (const char *folder : {"ytdlp_live_chat_files", "derived_ytdlp_format"}) {
-        const QDir dir(QStringLiteral(QUILLORY_SHARED_DIR "/realdata/") + QLatin1String(folder));
+        const QDir dir(ChatSamples::realDataDir() + u'/' + QLatin1String(folder));
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
             files << dir.filePath(name);
     }
@@ -421,8 +422,37 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
     }
 
+    // The repository's fixture holds a few lines of each kind that matters, and its outputs are written out
+    // by hand beside it: both converters must give them byte for byte.
+    void fixtureGivesItsHandWrittenOutputs_data()
+    {
+        QTest::addColumn<ChatFormat::Value>("format");
+        QTest::addColumn<QString>("expectedPath");
+        QTest::newRow("csv") << ChatFormat::Csv << ChatSamples::fixture(u"replay.chat.csv"_s);
+        QTest::newRow("text") << ChatFormat::ReadableText << ChatSamples::fixture(u"replay.chat.txt"_s);
+    }
+    void fixtureGivesItsHandWrittenOutputs()
+    {
+        QFETCH(ChatFormat::Value, format);
+        QFETCH(QString, expectedPath);
+        const QByteArray expected = readAll(expectedPath);
+        const std::pair<const char *, Run (*)(const QStringList &)> converters[] = {{"quillory-convert", runTool},
+                                                                                   {"reference", runReference}};
+        for (const auto &[name, convert] : converters) {
+            QTemporaryDir dir;
+            const QString rawPath = dir.filePath(u"replay.live_chat.json"_s);
+            QVERIFY(QFile::copy(ChatSamples::fixture(u"replay.live_chat.json"_s), rawPath));
+            const Run result = convert({u"--format"_s, formatName(format), rawPath});
+            QVERIFY2(result.exitCode == 0, result.err.constData());
+            const QByteArray produced = readAll(ChatConverter::outputPath(format, rawPath));
+            QVERIFY2(produced == expected, qPrintable(name + u": "_s + firstDifference(produced, expected)));
+        }
+    }
+
     void realFilesMatchReference_data()
     {
+        if (!ChatSamples::haveRealData())
+            QSKIP(ChatSamples::noRealData);
         QTest::addColumn<QString>("rawPath");
         QTest::addColumn<ChatFormat::Value>("format");
         const QStringList files = realFiles();
@@ -459,6 +489,8 @@ private Q_SLOTS:
     // must come out of the real files exactly once.
     void realFilesKnownLines_data()
     {
+        if (!ChatSamples::haveRealData())
+            QSKIP(ChatSamples::noRealData);
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("first message after the engagement notice")
             << QByteArray("0,0:00,@grelmedialski2241,ooo na kartkach - też dobra opcja");

@@ -1,3 +1,5 @@
+#include "chat_samples.h"
+#include "services/chat_converter.h"
 #include "services/download_service.h"
 #include "services/ytdlp_locator.h"
 
@@ -29,6 +31,12 @@ const QString noChatReason =
 QString watchUrl(const QString &scenario, const QString &query = QString())
 {
     return u"https://www.youtube.com/watch?v="_s + scenario + (query.isEmpty() ? QString() : u'&' + query);
+}
+
+// The query that makes the fake serve the chat file at path instead of its own fixture.
+QString chatQuery(const QString &path)
+{
+    return u"chat="_s + QString::fromUtf8(QUrl::toPercentEncoding(path));
 }
 
 bool isFinished(const DownloadJob *job)
@@ -83,7 +91,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFileInfo(fakeYtDlp).isExecutable());
-        qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
         m_originalPath = qgetenv("PATH");
     }
 
@@ -300,6 +307,44 @@ private Q_SLOTS:
         QVERIFY2(job->log().last().startsWith(u"Post-processing failed: "_s), describe(job));
     }
 
+    // The whole road from link to file, checked by content: the fake serves a chat file and the job converts it.
+    void downloadedChatIsConverted_data()
+    {
+        QTest::addColumn<QString>("chat"); // the file the fake serves; empty for its own fixture
+        QTest::addColumn<ChatFormat::Value>("format");
+        QTest::addColumn<QString>("expectedPath"); // empty: the chat file converted directly
+        QTest::newRow("fixture, csv") << QString() << ChatFormat::Csv << ChatSamples::fixture(u"replay.chat.csv"_s);
+        QTest::newRow("fixture, transcript")
+            << QString() << ChatFormat::ReadableText << ChatSamples::fixture(u"replay.chat.txt"_s);
+        const QDir realFiles(ChatSamples::realDataDir() + u"/ytdlp_live_chat_files"_s);
+        QTest::newRow("real sample, csv")
+            << realFiles.filePath(u"sstybel-chat-converter__chat-input__Oct2025-stream__commit518f00a.live_chat.json"_s)
+            << ChatFormat::Csv << QString();
+    }
+    void downloadedChatIsConverted()
+    {
+        QFETCH(QString, chat);
+        QFETCH(ChatFormat::Value, format);
+        QFETCH(QString, expectedPath);
+        if (!chat.isEmpty() && !ChatSamples::haveRealData())
+            QSKIP(ChatSamples::noRealData);
+        QString expected = expectedPath;
+        if (expected.isEmpty()) {
+            QVERIFY(QFile::copy(chat, m_dir->filePath(u"direct.live_chat.json"_s)));
+            expected = *ChatConverter::convertNow(format, m_dir->filePath(u"direct.live_chat.json"_s));
+        }
+
+        const QString query = chat.isEmpty() ? QString() : chatQuery(chat);
+        DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s, query), ChatOptions(format, false, false));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        QCOMPARE(job->outputFiles().size(), 1);
+        QFile produced(job->outputFiles().first());
+        QFile wanted(expected);
+        QVERIFY(produced.open(QIODevice::ReadOnly) && wanted.open(QIODevice::ReadOnly));
+        QCOMPARE(produced.readAll(), wanted.readAll());
+    }
+
     void queueRunsOldestFirst()
     {
         QSignalSpy inserted(m_service->jobs(), &QAbstractItemModel::rowsInserted);
@@ -380,7 +425,9 @@ private Q_SLOTS:
         // With no chosen copy the built-in one (here the fake) is extracted on a worker thread first.
         m_ytDlpPath.clear();
         makeService(fakeYtDlp);
-        DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions());
+        // The extracted copy of the fake lies away from the fixture it would serve.
+        DownloadJob *job = m_service->enqueue(
+            watchUrl(u"ok"_s, chatQuery(ChatSamples::fixture(u"replay.live_chat.json"_s))), ChatOptions());
         QCOMPARE(job->status(), JobStatus::Running);
         QCOMPARE(job->statusText(), u"Locating yt-dlp…"_s);
 

@@ -87,7 +87,6 @@ public Q_SLOTS:
         const QString stateDir = m_dir.filePath(u"fake-state"_s);
         QDir().mkpath(stateDir);
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
-        qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
 
         m_preferences = std::make_unique<PreferenceStore>(m_dir.filePath(u"preferences.json"_s));
         m_settings = std::make_unique<SettingsService>(*m_preferences);
