@@ -4,6 +4,7 @@
 #include "services/chat_file_reader.h"
 
 #include <QCoroTask>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -487,26 +488,33 @@ private Q_SLOTS:
 
     // Lines checked by hand against the raw data, so that the reference itself stands on something. Each
     // must come out of the real files exactly once.
+    // Lines checked by hand in the real files. They are named by their SHA-256, so that no one's
+    // name or message from the real chats is written into this repository.
     void realFilesKnownLines_data()
     {
         if (!ChatSamples::haveRealData())
             QSKIP(ChatSamples::noRealData);
-        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("lineHash");
         QTest::newRow("first message after the engagement notice")
-            << QByteArray("0,0:00,@grelmedialski2241,ooo na kartkach - też dobra opcja");
-        QTest::newRow("emoji shortcut") << QByteArray("0,0:00,@TigiLion-to-ja,Hejka :waving_hand:");
-        QTest::newRow("paid message, not its ticker") << QByteArray("13877,3:51:17,ranivus,Check Phoenixton!!!");
-        QTest::newRow("new member without message") << QByteArray("13988,3:53:08,Bleeding Lancer,");
+            << QByteArray("d66894454761547729a4554d26428744015e723fc90665627bf1bfa75a07e3ab");
+        QTest::newRow("emoji shortcut") << QByteArray("4af4f20ed3d73fe2bea65572332dcddc51721dcfb17f2bbe2b01f99ae11eedf5");
+        QTest::newRow("paid message, not its ticker")
+            << QByteArray("ef165d3d892a7503dc7c1b31d403c589a5b8f2e97824fe63ca7f684d09e05135");
+        QTest::newRow("new member without message")
+            << QByteArray("5c67398e067b9b55308b21a9c784c2d8c32483a3488f2ed462347bf7f7a696ad");
     }
     void realFilesKnownLines()
     {
-        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, lineHash);
         QTemporaryDir dir;
         qsizetype count = 0;
         for (const QString &rawPath : realFiles()) {
             const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
             QVERIFY(QFile::copy(rawPath, copy));
-            count += readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n').count(line);
+            for (const QByteArray &line : readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n')) {
+                if (QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex() == lineHash)
+                    ++count;
+            }
         }
         QCOMPARE(count, 1);
     }
