@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
-const QString defaultTitle = u"Sekurak Hacking Party — na żywo"_s;
+const QString defaultTitle = u"Nocna rozmowa o sieciach — na żywo"_s;
 const QString linkReason = u"That does not look like a YouTube link. Paste a video URL such as "
                            u"https://www.youtube.com/watch?v=…"_s;
 const QString missingReason = u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the "
