@@ -1,10 +1,10 @@
-// Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with an
-// AppScope built from the real services as main builds them: the fake yt-dlp is the user's chosen
-// copy, and preferences and downloads live in a temporary folder.
+// Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with the
+// services built as the app builds them: the fake yt-dlp is the user's chosen copy, and preferences
+// and downloads live in a temporary folder.
 
-#include "core/app_services.h"
+#include "composition/app_services.h"
 #include "core/fonts.h"
-#include "platform/preference_store.h"
+#include "services/settings_service.h"
 
 #include <QCoroQml>
 #include <QDir>
@@ -89,15 +89,12 @@ public Q_SLOTS:
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
         qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
 
-        m_preferences = std::make_unique<PreferenceStore>(m_dir.filePath(u"preferences.json"_s));
-        m_settings = std::make_unique<SettingsService>(*m_preferences);
-        m_settings->init();
-        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
-        m_settings->setYtDlpPath(m_fake->path());
-        m_settings->setOutputDir(m_fake->downloadDir());
-
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
-        m_services = std::make_unique<AppServices>(*m_settings, m_dir.filePath(u"no-such-asset"_s));
+        m_services = std::make_unique<AppServices>(m_dir.filePath(u"preferences.json"_s),
+                                                   m_dir.filePath(u"no-such-asset"_s));
+        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
+        m_services->settings().setYtDlpPath(m_fake->path());
+        m_services->settings().setOutputDir(m_fake->downloadDir());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -110,10 +107,8 @@ public Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<PreferenceStore> m_preferences;
-    std::unique_ptr<SettingsService> m_settings;
-    std::unique_ptr<FakeYtDlp> m_fake;
     std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<FakeYtDlp> m_fake;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)
