@@ -1,7 +1,6 @@
 #include "composition/app_services.h"
 #include "core/fonts.h"
 
-#include <QCoroQml>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -33,7 +32,6 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(routeMessages);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
-    QCoro::Qml::registerTypes();
 
     // Every service, built once in start-up's order; failures to read the stored data are logged.
     AppServices services;

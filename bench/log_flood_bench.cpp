@@ -12,7 +12,6 @@
 #include "services/download_service.h"
 #include "services/settings_service.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -82,7 +81,6 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
-    QCoro::Qml::registerTypes();
     qputenv("QUILLORY_SHARED_DIR", QUILLORY_SHARED_DIR);
 
     QTemporaryDir dir;

@@ -6,7 +6,6 @@
 #include "core/fonts.h"
 #include "services/settings_service.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
@@ -43,11 +42,18 @@ public:
     {
         QFile::remove(m_stateDir + u"/runs.jsonl"_s);
         QFile::remove(m_stateDir + u"/release"_s);
+        QFile::remove(m_stateDir + u"/hold-version"_s);
     }
     Q_INVOKABLE int runCount() const
     {
         QFile runs(m_stateDir + u"/runs.jsonl"_s);
         return runs.open(QIODevice::ReadOnly) ? int(runs.readAll().count('\n')) : 0;
+    }
+    // Makes "--version" wait at the gate too.
+    Q_INVOKABLE void holdVersion() const
+    {
+        QFile hold(m_stateDir + u"/hold-version"_s);
+        hold.open(QIODevice::WriteOnly);
     }
     // Lets every run waiting at the gate answer.
     Q_INVOKABLE void release() const
@@ -101,7 +107,6 @@ public Q_SLOTS:
     {
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
-        QCoro::Qml::registerTypes();
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
     }
 
