@@ -66,6 +66,7 @@ public:
         return FavouriteChannel(channelId, name, QString());
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    Q_INVOKABLE bool removeFolder(const QString &path) const { return QDir(path).removeRecursively(); }
     // Sets the search path yt-dlp is looked for on, and gives back the one it replaces.
     Q_INVOKABLE QString swapSearchPath(const QString &path) const
     {
