@@ -7,19 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-ChannelLookup::ChannelLookup(QObject *parent)
-    : QObject(parent)
-{
-}
-
-void ChannelLookup::setChannels(ChannelService *channels)
-{
-    if (channels == m_channels)
-        return;
-    m_channels = channels;
-    Q_EMIT channelsChanged();
-}
-
 void ChannelLookup::resolve(const QString &typed)
 {
     if (start())

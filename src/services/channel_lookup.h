@@ -19,7 +19,7 @@ class ChannelLookup : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ChannelService *channels READ channels WRITE setChannels NOTIFY channelsChanged REQUIRED)
+    Q_PROPERTY(ChannelService *channels MEMBER m_channels NOTIFY channelsChanged REQUIRED)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // The answer of the last lookup: a channel (found), or a message ready for display.
     Q_PROPERTY(bool found READ found NOTIFY changed)
@@ -27,10 +27,8 @@ class ChannelLookup : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
 
 public:
-    explicit ChannelLookup(QObject *parent = nullptr);
+    using QObject::QObject;
 
-    ChannelService *channels() const { return m_channels; }
-    void setChannels(ChannelService *channels);
     bool busy() const { return m_busy; }
     bool found() const { return m_found; }
     FavouriteChannel channel() const { return m_channel; }

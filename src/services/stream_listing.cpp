@@ -6,19 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-StreamListing::StreamListing(QObject *parent)
-    : QObject(parent)
-{
-}
-
-void StreamListing::setChannels(ChannelService *channels)
-{
-    if (channels == m_channels)
-        return;
-    m_channels = channels;
-    Q_EMIT channelsChanged();
-}
-
 void StreamListing::load(const FavouriteChannel &channel)
 {
     if (m_loading || !m_channels)

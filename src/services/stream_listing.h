@@ -17,7 +17,7 @@ class StreamListing : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ChannelService *channels READ channels WRITE setChannels NOTIFY channelsChanged REQUIRED)
+    Q_PROPERTY(ChannelService *channels MEMBER m_channels NOTIFY channelsChanged REQUIRED)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // A message ready for display, "" when the last listing succeeded.
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -27,10 +27,8 @@ class StreamListing : public QObject
     Q_PROPERTY(bool listed READ listed NOTIFY changed)
 
 public:
-    explicit StreamListing(QObject *parent = nullptr);
+    using QObject::QObject;
 
-    ChannelService *channels() const { return m_channels; }
-    void setChannels(ChannelService *channels);
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     QList<ChannelStream> streams() const { return m_streams; }

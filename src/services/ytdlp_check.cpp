@@ -2,19 +2,6 @@
 
 #include <QPointer>
 
-YtDlpCheck::YtDlpCheck(QObject *parent)
-    : QObject(parent)
-{
-}
-
-void YtDlpCheck::setLocator(YtDlpLocator *locator)
-{
-    if (locator == m_locator)
-        return;
-    m_locator = locator;
-    Q_EMIT locatorChanged();
-}
-
 void YtDlpCheck::check(const QString &customPath)
 {
     if (!m_locator)

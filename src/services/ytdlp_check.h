@@ -16,7 +16,7 @@ class YtDlpCheck : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(YtDlpLocator *locator READ locator WRITE setLocator NOTIFY locatorChanged REQUIRED)
+    Q_PROPERTY(YtDlpLocator *locator MEMBER m_locator NOTIFY locatorChanged REQUIRED)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     // The last check's answer; not found (no path) before the first one.
     Q_PROPERTY(YtDlpResolution resolution READ resolution NOTIFY changed)
@@ -24,10 +24,8 @@ class YtDlpCheck : public QObject
     Q_PROPERTY(QString version READ version NOTIFY changed)
 
 public:
-    explicit YtDlpCheck(QObject *parent = nullptr);
+    using QObject::QObject;
 
-    YtDlpLocator *locator() const { return m_locator; }
-    void setLocator(YtDlpLocator *locator);
     bool checking() const { return m_checking; }
     YtDlpResolution resolution() const { return m_resolution; }
     QString version() const { return m_version; }
