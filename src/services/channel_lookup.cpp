@@ -10,13 +10,13 @@ using namespace Qt::StringLiterals;
 void ChannelLookup::resolve(const QString &typed)
 {
     if (start())
-        finish(m_channels->resolveChannel(typed));
+        finish(m_channels->resolveChannel(typed), u"ChannelLookup.resolve"_s);
 }
 
 void ChannelLookup::resolveFromVideo(const QString &videoUrl)
 {
     if (start())
-        finish(m_channels->resolveChannelFromVideo(videoUrl));
+        finish(m_channels->resolveChannelFromVideo(videoUrl), u"ChannelLookup.resolveFromVideo"_s);
 }
 
 bool ChannelLookup::start()
@@ -29,7 +29,7 @@ bool ChannelLookup::start()
     return true;
 }
 
-QCoro::Task<> ChannelLookup::finish(QCoro::Task<ChannelResolution> answer)
+QCoro::Task<> ChannelLookup::finish(QCoro::Task<ChannelResolution> answer, QString operation)
 {
     const QPointer<ChannelLookup> self(this);
     std::optional<FavouriteChannel> channel;
@@ -39,7 +39,7 @@ QCoro::Task<> ChannelLookup::finish(QCoro::Task<ChannelResolution> answer)
         channel = resolution.channel();
         error = resolution.error().value_or(QString());
     } catch (const std::exception &failure) {
-        debugLog(u"ChannelLookup failed: "_s + QString::fromUtf8(failure.what()));
+        debugLog(operation + u" failed: "_s + QString::fromUtf8(failure.what()));
     }
     if (!self)
         co_return; // its owner is gone, and the answer with it

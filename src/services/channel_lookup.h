@@ -47,7 +47,7 @@ Q_SIGNALS:
 
 private:
     bool start();
-    QCoro::Task<> finish(QCoro::Task<ChannelResolution> answer);
+    QCoro::Task<> finish(QCoro::Task<ChannelResolution> answer, QString operation);
 
     ChannelService *m_channels = nullptr;
     bool m_busy = false;

@@ -26,7 +26,7 @@ QCoro::Task<> StreamListing::finish(QCoro::Task<QList<ChannelStream>> listing)
     } catch (const ChannelListException &failure) {
         error = failure.message();
     } catch (const std::exception &failure) {
-        debugLog(u"StreamListing failed: "_s + QString::fromUtf8(failure.what()));
+        debugLog(u"StreamListing.load failed: "_s + QString::fromUtf8(failure.what()));
         error = u"Could not load streams. Please try again."_s;
     }
     if (!self)
