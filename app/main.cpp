@@ -1,12 +1,7 @@
-#include "core/app_services.h"
-#include "core/debug_log.h"
+#include "composition/app_services.h"
 #include "core/fonts.h"
-#include "pelmar_design/pelmar_theme_service.h"
 #include "platform/package_info.h"
-#include "platform/preference_store.h"
-#include "services/settings_service.h"
 
-#include <QCoroQml>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -39,28 +34,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(routeMessages);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
-    QCoro::Qml::registerTypes();
 
-    PreferenceStore preferences(PreferenceStore::defaultFilePath());
-
-    PelmarThemeService *theme = PelmarThemeService::instance();
-    try {
-        theme->init(preferences);
-        if (!theme->hasStoredMode())
-            theme->storeMode(PelmarThemeMode::Dark); // a first run opens dark, and keeps that choice
-    } catch (const std::exception &error) {
-        debugLog(u"PelmarThemeService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
-    }
-
-    SettingsService settings(preferences);
-    try {
-        settings.init();
-    } catch (const std::exception &error) {
-        debugLog(u"SettingsService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
-    }
-
-    // One locator for all, so the built-in yt-dlp is extracted at most once per run.
-    AppServices services(settings);
+    // Every service, built once in start-up's order; failures to read the stored data are logged.
+    AppServices services;
 
     QQmlApplicationEngine engine;
     // Qt 6.4 does not search the resource modules by itself.

@@ -7,11 +7,11 @@
 //
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
-#include "core/app_services.h"
+#include "composition/app_services.h"
 #include "core/fonts.h"
-#include "platform/preference_store.h"
+#include "services/download_service.h"
+#include "services/settings_service.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -81,19 +81,16 @@ int main(int argc, char *argv[])
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
-    QCoro::Qml::registerTypes();
 
     QTemporaryDir dir;
     const QString downloads = dir.filePath(u"downloads"_s);
     QDir().mkpath(downloads);
-    PreferenceStore preferences(dir.filePath(u"preferences.json"_s));
-    SettingsService settings(preferences);
-    settings.init();
+    AppServices services(dir.filePath(u"preferences.json"_s));
+    SettingsService &settings = services.settings();
     settings.setYtDlpPath(fakeYtDlp);
     settings.setOutputDir(downloads);
     settings.setOptions(ChatOptions(ChatFormat::RawJson, false, false));
-    AppServices services(settings);
-    DownloadService &downloadService = services.downloads;
+    DownloadService &downloadService = services.downloads();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);

@@ -1,12 +1,11 @@
-// Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with an
-// AppScope built from the real services as main builds them: the fake yt-dlp is the user's chosen
-// copy, and preferences and downloads live in a temporary folder.
+// Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with the
+// services built as the app builds them: the fake yt-dlp is the user's chosen copy, and preferences
+// and downloads live in a temporary folder.
 
-#include "core/app_services.h"
+#include "composition/app_services.h"
 #include "core/fonts.h"
-#include "platform/preference_store.h"
+#include "services/settings_service.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
@@ -43,11 +42,18 @@ public:
     {
         QFile::remove(m_stateDir + u"/runs.jsonl"_s);
         QFile::remove(m_stateDir + u"/release"_s);
+        QFile::remove(m_stateDir + u"/hold-version"_s);
     }
     Q_INVOKABLE int runCount() const
     {
         QFile runs(m_stateDir + u"/runs.jsonl"_s);
         return runs.open(QIODevice::ReadOnly) ? int(runs.readAll().count('\n')) : 0;
+    }
+    // Makes "--version" wait at the gate too.
+    Q_INVOKABLE void holdVersion() const
+    {
+        QFile hold(m_stateDir + u"/hold-version"_s);
+        hold.open(QIODevice::WriteOnly);
     }
     // Lets every run waiting at the gate answer.
     Q_INVOKABLE void release() const
@@ -60,6 +66,7 @@ public:
         return FavouriteChannel(channelId, name, QString());
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    Q_INVOKABLE bool removeFolder(const QString &path) const { return QDir(path).removeRecursively(); }
     // Sets the search path yt-dlp is looked for on, and gives back the one it replaces.
     Q_INVOKABLE QString swapSearchPath(const QString &path) const
     {
@@ -88,31 +95,25 @@ public Q_SLOTS:
         QDir().mkpath(stateDir);
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
 
-        m_preferences = std::make_unique<PreferenceStore>(m_dir.filePath(u"preferences.json"_s));
-        m_settings = std::make_unique<SettingsService>(*m_preferences);
-        m_settings->init();
-        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
-        m_settings->setYtDlpPath(m_fake->path());
-        m_settings->setOutputDir(m_fake->downloadDir());
-
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
-        m_services = std::make_unique<AppServices>(*m_settings, m_dir.filePath(u"no-such-asset"_s));
+        m_services = std::make_unique<AppServices>(m_dir.filePath(u"preferences.json"_s),
+                                                   m_dir.filePath(u"no-such-asset"_s));
+        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
+        m_services->settings().setYtDlpPath(m_fake->path());
+        m_services->settings().setOutputDir(m_fake->downloadDir());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
-        QCoro::Qml::registerTypes();
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
     }
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<PreferenceStore> m_preferences;
-    std::unique_ptr<SettingsService> m_settings;
-    std::unique_ptr<FakeYtDlp> m_fake;
     std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<FakeYtDlp> m_fake;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)

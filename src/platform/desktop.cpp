@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "core/notices.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -8,6 +10,8 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 Desktop *Desktop::create(QQmlEngine *, QJSEngine *)
 {
@@ -21,9 +25,11 @@ QFont Desktop::fixedFont() const
     return font;
 }
 
-bool Desktop::openFolder(const QString &folder) const
+void Desktop::openFolder(const QString &folder) const
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Linux's shell answers yes as soon as the file browser starts, even for a folder that is gone.
+    if (!QFileInfo(folder).isDir() || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        Notices::instance()->show(u"Could not open "_s + folder);
 }
 
 QString Desktop::clipboardText() const

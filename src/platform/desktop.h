@@ -23,8 +23,8 @@ public:
     // The system's monospace font at the size job logs use.
     QFont fixedFont() const;
 
-    // Shows the folder in the system's file browser; false when the shell could not.
-    Q_INVOKABLE bool openFolder(const QString &folder) const;
+    // Shows the folder in the system's file browser, or says in a notice that it could not.
+    Q_INVOKABLE void openFolder(const QString &folder) const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString &text) const;
 

@@ -48,21 +48,6 @@ ChannelListException::ChannelListException(const QString &message)
 {
 }
 
-ChannelStreamsResult ChannelStreamsResult::success(const QList<ChannelStream> &streams)
-{
-    ChannelStreamsResult result;
-    result.m_streams = streams;
-    result.m_ok = true;
-    return result;
-}
-
-ChannelStreamsResult ChannelStreamsResult::failure(const QString &error)
-{
-    ChannelStreamsResult result;
-    result.m_error = error;
-    return result;
-}
-
 namespace {
 
 const QString enterChannelMessage = u"Enter a channel link or @handle."_s;
@@ -135,27 +120,6 @@ std::optional<FavouriteChannel> readChannelLine(const QString &output)
     const QString name = pieces.at(0).isEmpty() ? u"YouTube channel"_s : pieces.at(0);
     const QString url = pieces.at(2).isEmpty() ? VideoSite::channelUrl(id) : pieces.at(2);
     return FavouriteChannel(id, name, url);
-}
-
-QCoro::Task<ChannelResolution> resolutionForQml(QCoro::Task<ChannelResolution> task)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (const std::exception &) {
-        co_return ChannelResolution();
-    }
-}
-
-QCoro::Task<ChannelStreamsResult> streamsForQml(QCoro::Task<QList<ChannelStream>> task)
-{
-    try {
-        const QList<ChannelStream> streams = co_await std::move(task);
-        co_return ChannelStreamsResult::success(streams);
-    } catch (const ChannelListException &error) {
-        co_return ChannelStreamsResult::failure(error.message());
-    } catch (const std::exception &) {
-        co_return ChannelStreamsResult();
-    }
 }
 
 } // namespace
@@ -248,21 +212,6 @@ QCoro::Task<QList<ChannelStream>> ChannelService::listStreams(FavouriteChannel c
         debugLog(u"ChannelService.listStreams failed: "_s + errorText(error));
         throw ChannelListException(u"Could not load streams for "_s + name + u". Please try again."_s);
     }
-}
-
-QCoro::QmlTask ChannelService::resolveChannelAsync(const QString &input)
-{
-    return resolutionForQml(resolveChannel(input));
-}
-
-QCoro::QmlTask ChannelService::resolveChannelFromVideoAsync(const QString &videoUrl)
-{
-    return resolutionForQml(resolveChannelFromVideo(videoUrl));
-}
-
-QCoro::QmlTask ChannelService::listStreamsAsync(const FavouriteChannel &channel)
-{
-    return streamsForQml(listStreams(channel));
 }
 
 QList<ChannelStream> ChannelService::parseStreamsJsonLines(const QString &output)

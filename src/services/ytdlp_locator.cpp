@@ -143,15 +143,3 @@ QCoro::Task<std::optional<QString>> YtDlpLocator::version(QString exePath)
         co_return std::nullopt;
     co_return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
-
-QCoro::QmlTask YtDlpLocator::resolveAsync(const QString &customPath)
-{
-    return resolve(customPath);
-}
-
-QCoro::QmlTask YtDlpLocator::versionAsync(const QString &exePath)
-{
-    return [](YtDlpLocator *self, QString path) -> QCoro::Task<QString> {
-        co_return (co_await self->version(path)).value_or(QString());
-    }(this, exePath);
-}

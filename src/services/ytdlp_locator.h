@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -37,7 +36,7 @@ private:
 };
 
 // Decides which yt-dlp executable runs: the user's chosen copy, then the built-in copy (extracted
-// from the resources on first use), then the first one on the search path.
+// from the resources on first use), then the first one on the search path. Pages ask through YtDlpCheck.
 class YtDlpLocator : public QObject
 {
     Q_OBJECT
@@ -55,11 +54,6 @@ public:
     QCoro::Task<YtDlpResolution> resolve(QString customPath);
     // The trimmed output of "--version" when it exits with 0.
     QCoro::Task<std::optional<QString>> version(QString exePath);
-
-    // For QML: resolves to a YtDlpResolution.
-    Q_INVOKABLE QCoro::QmlTask resolveAsync(const QString &customPath);
-    // For QML: resolves to the version text, or to "" when there is none.
-    Q_INVOKABLE QCoro::QmlTask versionAsync(const QString &exePath);
 
 Q_SIGNALS:
     void extractionFinished();

@@ -17,12 +17,6 @@ AppCard {
     signal cancel()
     signal retry()
 
-    function openFolder() {
-        const folder = Desktop.folderOf(job.outputFiles[0])
-        if (!Desktop.openFolder(folder))
-            Notices.show("Could not open " + folder)
-    }
-
     ColumnLayout {
         spacing: 10
 
@@ -158,7 +152,7 @@ AppCard {
                     objectName: "openJobFolderButton"
                     icon.name: "folder_open"
                     text: "Open folder"
-                    onClicked: card.openFolder()
+                    onClicked: Desktop.openFolder(Desktop.folderOf(card.job.outputFiles[0]))
                 }
                 SaveChannelButton {
                     videoUrl: card.job.url

@@ -8,34 +8,31 @@ Item {
     objectName: "saveChannelButton"
 
     property string videoUrl
-    property bool busy: false
-    // Plain JS state that outlives the item, so a late answer can tell the item is gone.
-    readonly property var life: ({ alive: true })
+    readonly property bool busy: lookup.busy
 
     implicitWidth: busy ? spinnerBox.implicitWidth : button.implicitWidth
     implicitHeight: Math.max(spinnerBox.implicitHeight, button.implicitHeight)
 
-    Component.onDestruction: life.alive = false
+    // Dies with the button, so the answer for a card that was removed meanwhile is dropped.
+    ChannelLookup {
+        id: lookup
+        channels: AppScope.channels
+        onFinished: root.report()
+    }
 
-    function save() {
-        const life = root.life
+    function report() {
         const settings = AppScope.settings
-        busy = true
-        AppScope.channels.resolveChannelFromVideoAsync(videoUrl).then(function(resolution) {
-            if (!life.alive)
-                return
-            root.busy = false
-            let notice
-            if (!resolution.ok) {
-                notice = resolution.error !== "" ? resolution.error : "Could not read channel"
-            } else if (settings.isFavourite(resolution.channel.channelId)) {
-                notice = resolution.channel.name + " is already a favourite"
-            } else {
-                settings.addFavourite(resolution.channel)
-                notice = "Saved " + resolution.channel.name + " to favourites"
-            }
-            Notices.show(notice)
-        })
+        const channel = lookup.channel
+        let notice
+        if (!lookup.found) {
+            notice = lookup.error
+        } else if (settings.isFavourite(channel.channelId)) {
+            notice = channel.name + " is already a favourite"
+        } else {
+            settings.addFavourite(channel)
+            notice = "Saved " + channel.name + " to favourites"
+        }
+        Notices.show(notice)
     }
 
     TextButton {
@@ -44,7 +41,7 @@ Item {
         visible: !root.busy
         icon.name: "star_outline"
         text: "Save channel"
-        onClicked: root.save()
+        onClicked: lookup.resolveFromVideo(root.videoUrl)
     }
 
     Item {

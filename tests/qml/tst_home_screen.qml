@@ -52,6 +52,7 @@ TestCase {
         compare(downloads.jobs.count, 0)
         settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false)
                             .withWriteInfoJson(false))
+        settings.setOutputDir(FakeYtDlp.downloadDir)
         Notices.dismiss()
     }
 
@@ -245,6 +246,26 @@ TestCase {
         downloads.enqueue(link("private"), settings.options)
         tryVerify(() => child(card, "missingLabel").visible, 5000, "the deleted file is marked missing")
         idle()
+    }
+
+    // Both "Open" buttons say so when the folder is gone, instead of doing nothing.
+    function test_aFolderThatIsGoneIsNamedInANotice() {
+        const home = makeHome()
+        const gone = FakeYtDlp.downloadDir + "/gone"
+        settings.setOutputDir(gone)
+        const job = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        const card = cardOf(home, job)
+        verify(FakeYtDlp.removeFolder(gone))
+
+        click(child(home, "openFolderButton"))
+        compare(Notices.shown, true)
+        compare(Notices.text, "Could not open " + gone)
+
+        Notices.dismiss()
+        click(child(card, "openJobFolderButton"))
+        compare(Notices.shown, true)
+        compare(Notices.text, "Could not open " + gone)
     }
 
     function test_logOpensAtItsEndAndFollows() {

@@ -11,7 +11,7 @@
 class QJSEngine;
 class QQmlEngine;
 
-// Hands the services, created once in main, to every page. The references never change.
+// Hands the services, created once by AppServices, to every page. The references never change.
 class AppScope : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
              YtDlpLocator *locator, QObject *parent = nullptr);
     ~AppScope() override;
 
-    // The scope that QML sees; main (or a test) creates it before loading any page.
+    // The scope that QML sees; AppServices creates it before any page is loaded.
     static AppScope *instance();
     static AppScope *create(QQmlEngine *, QJSEngine *);
 

@@ -1,0 +1,53 @@
+#include "app_services.h"
+
+#include "composition/app_scope.h"
+#include "core/debug_log.h"
+#include "pelmar_design/pelmar_theme_service.h"
+#include "services/channel_service.h"
+#include "services/download_service.h"
+#include "services/settings_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A step that reads stored data fails alone: one log line, and start-up goes on.
+template<typename Step>
+void guarded(const QString &step, Step &&run)
+{
+    try {
+        run();
+    } catch (const std::exception &error) {
+        debugLog(step + u" failed (non-fatal): "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset)
+    : m_preferences(preferencesFile)
+    , m_theme(*PelmarThemeService::instance())
+{
+    guarded(u"PelmarThemeService.init"_s, [this] {
+        m_theme.init(m_preferences);
+        if (!m_theme.hasStoredMode())
+            m_theme.storeMode(PelmarThemeMode::Dark); // a first run opens dark, and keeps that choice
+    });
+
+    m_settings = std::make_unique<SettingsService>(m_preferences);
+    guarded(u"SettingsService.init"_s, [this] { m_settings->init(); });
+
+    // The update service starts its first check here, guarded the same way and not waited for.
+
+    // One locator for all, so the built-in yt-dlp is extracted at most once per run. The download
+    // and channel services read the settings as they are at each use.
+    SettingsService &settings = *m_settings;
+    m_locator = std::make_unique<YtDlpLocator>(ytDlpAsset);
+    m_downloads = std::make_unique<DownloadService>(
+        *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
+    m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
+
+    m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get());
+}
+
+AppServices::~AppServices() = default;

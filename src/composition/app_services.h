@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/preference_store.h"
+#include "services/ytdlp_locator.h"
+
+#include <QString>
+#include <memory>
+
+class AppScope;
+class ChannelService;
+class DownloadService;
+class PelmarThemeService;
+class SettingsService;
+
+// The composition root: builds every service of one run, once and in start-up's order, and hands
+// them to the pages through AppScope. The app, the QML tests and the benchmarks all start here.
+class AppServices
+{
+public:
+    // preferencesFile is the store behind the theme and the settings; ytDlpAsset is where the
+    // built-in yt-dlp lies. Tests point both elsewhere.
+    explicit AppServices(const QString &preferencesFile = PreferenceStore::defaultFilePath(),
+                         const QString &ytDlpAsset = YtDlpLocator::defaultAssetPath());
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    PelmarThemeService &theme() const { return m_theme; }
+    SettingsService &settings() const { return *m_settings; }
+    YtDlpLocator &locator() const { return *m_locator; }
+    DownloadService &downloads() const { return *m_downloads; }
+    ChannelService &channels() const { return *m_channels; }
+
+private:
+    PreferenceStore m_preferences;
+    PelmarThemeService &m_theme;
+    std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<YtDlpLocator> m_locator;
+    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<ChannelService> m_channels;
+    std::unique_ptr<AppScope> m_scope;
+};

@@ -1,0 +1,102 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillory
+
+// The queue section: its heading with the count and "Clear finished", then one card per job,
+// newest first, or the empty state.
+ColumnLayout {
+    id: queue
+
+    required property DownloadService downloads
+
+    // A new job for the same link with the options the old one had.
+    function retry(job) {
+        const url = job.url
+        const options = job.options
+        downloads.remove(job)
+        downloads.enqueue(url, options)
+    }
+
+    spacing: 12
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Label {
+            text: "Downloads"
+            font: Theme.titleMedium
+            color: Theme.onSurface
+        }
+        Label {
+            objectName: "queueCount"
+            visible: queue.downloads.jobs.count > 0
+            text: "(" + queue.downloads.jobs.count + ")"
+            font: Theme.bodySmall
+            color: Theme.muted
+        }
+        Item { Layout.fillWidth: true }
+        TextButton {
+            objectName: "clearFinishedButton"
+            visible: queue.downloads.hasFinished
+            icon.name: "clear_all"
+            text: "Clear finished"
+            onClicked: queue.downloads.clearFinished()
+        }
+    }
+
+    EmptyState {
+        Layout.fillWidth: true
+        visible: queue.downloads.jobs.count === 0
+    }
+
+    // A Repeater over the model keeps each job's card (and its open log) while others come and go.
+    Repeater {
+        model: queue.downloads.jobs
+        delegate: JobCard {
+            Layout.fillWidth: true
+            onRemove: queue.downloads.remove(job)
+            onCancel: queue.downloads.cancel(job)
+            onRetry: queue.retry(job)
+        }
+    }
+
+    component EmptyState: Rectangle {
+        objectName: "emptyState"
+        implicitHeight: emptyColumn.implicitHeight + 48
+        radius: 12
+        color: Theme.withAlpha(Theme.primary, 0.04)
+        border.color: Theme.outlineVariant
+        border.width: 1
+
+        ColumnLayout {
+            id: emptyColumn
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 8
+
+            MaterialIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "download_done"
+                size: 44
+                color: Theme.muted
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No downloads yet"
+                font: Theme.titleSmall
+                color: Theme.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: "Paste a YouTube stream link above and press Download. The chat replay will be saved to your chosen folder."
+                font: Theme.bodySmall
+                color: Theme.muted
+            }
+        }
+    }
+}

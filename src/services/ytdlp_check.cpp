@@ -1,0 +1,34 @@
+#include "ytdlp_check.h"
+
+#include <QPointer>
+
+void YtDlpCheck::check(const QString &customPath)
+{
+    if (!m_locator)
+        return;
+    m_checking = true;
+    m_version.clear();
+    Q_EMIT changed();
+    run(customPath, ++m_generation);
+}
+
+QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
+{
+    const QPointer<YtDlpCheck> self(this);
+    YtDlpLocator *locator = m_locator;
+    const YtDlpResolution resolution = co_await locator->resolve(customPath);
+    if (!self || generation != m_generation)
+        co_return; // its owner is gone, or a newer check has taken over
+
+    std::optional<QString> version;
+    if (const auto path = resolution.path()) {
+        version = co_await locator->version(*path);
+        if (!self || generation != m_generation)
+            co_return;
+    }
+    m_resolution = resolution;
+    m_version = version.value_or(QString());
+    m_checking = false;
+    Q_EMIT changed();
+    Q_EMIT finished();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "services/ytdlp_locator.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The settings page's engine check: which yt-dlp would run, and the version it reports. Lives as
+// long as the item that declares it; an answer that arrives after the item is gone is dropped.
+//
+//     YtDlpCheck { id: engine; locator: AppScope.locator }
+//     Component.onCompleted: engine.check(AppScope.settings.ytDlpPath)
+class YtDlpCheck : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(YtDlpLocator *locator MEMBER m_locator NOTIFY locatorChanged REQUIRED)
+    Q_PROPERTY(bool checking READ checking NOTIFY changed)
+    // The last check's answer; not found (no path) before the first one.
+    Q_PROPERTY(YtDlpResolution resolution READ resolution NOTIFY changed)
+    // What the found executable says of its version, "" when unknown.
+    Q_PROPERTY(QString version READ version NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    bool checking() const { return m_checking; }
+    YtDlpResolution resolution() const { return m_resolution; }
+    QString version() const { return m_version; }
+
+    // Forgets the version and checks again with the given custom path. A check under way is
+    // superseded: the path may have changed since it started, so only the newest answer is shown.
+    Q_INVOKABLE void check(const QString &customPath);
+
+Q_SIGNALS:
+    void locatorChanged();
+    void changed();
+    // The newest check's answer is in place; checking is false again.
+    void finished();
+
+private:
+    QCoro::Task<> run(QString customPath, quint64 generation);
+
+    YtDlpLocator *m_locator = nullptr;
+    bool m_checking = false;
+    YtDlpResolution m_resolution;
+    QString m_version;
+    quint64 m_generation = 0;
+};
