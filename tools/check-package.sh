@@ -30,7 +30,7 @@ done
 if [ $# -ge 1 ]; then
     deb="$(realpath "$1")"
 else
-    deb="$(scripts/package.sh | tail -n 1)"
+    deb="$(scripts/package.sh | tail -n 1)" || { echo "FAIL: scripts/package.sh could not make the package"; exit 1; }
 fi
 [ -f "$deb" ] || { echo "FAIL: no package at $deb"; exit 1; }
 
