@@ -3,6 +3,7 @@
 #include "platform/package_info.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(u"Pelmar"_s);
     QGuiApplication::setApplicationName(u"Quillory"_s);
     QGuiApplication::setApplicationVersion(Package::productVersion());
+    QGuiApplication::setDesktopFileName(u"com.pelmar.Quillory"_s);
+    QGuiApplication::setWindowIcon(QIcon(u":/icons/com.pelmar.Quillory.svg"_s));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qInstallMessageHandler(routeMessages);
     QQuickStyle::setStyle(u"Material"_s);

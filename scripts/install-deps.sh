@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that Quillory needs to build, run and test, skipping those already there.
+# Installs the Debian 12 packages that Quillory needs to build, run, test and package, skipping those
+# already there.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,8 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform
     qml6-module-qttest fonts-roboto fonts-material-design-icons-iconfont
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick libqt6svg6
+    file dpkg-dev desktop-file-utils appstream lintian debootstrap wget x11-utils
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "chat_converter_cases.h"
 #include "chat_samples.h"
+#include "platform/package_info.h"
 #include "services/chat_converter.h"
 #include "services/chat_file_reader.h"
 
@@ -581,6 +582,15 @@ private Q_SLOTS:
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--format"));
         QVERIFY(help.out.contains(".chat.csv"));
+    }
+
+    // The package, the about footer and the converter all show the one product version.
+    void version()
+    {
+        const Run version = runTool({u"--version"_s});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(!Package::productVersion().isEmpty());
+        QCOMPARE(QString::fromUtf8(version.out), u"quillory-convert "_s + Package::productVersion() + u'\n');
     }
 };
 

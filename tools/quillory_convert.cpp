@@ -1,5 +1,6 @@
 // quillory-convert: converts raw live-chat files the way the app does, from the command line.
 
+#include "platform/package_info.h"
 #include "services/chat_converter.h"
 
 #include <QCommandLineParser>
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"quillory-convert"_s);
+    QCoreApplication::setApplicationVersion(Package::productVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -42,6 +44,7 @@ int main(int argc, char *argv[])
         "line of its own. A file that cannot be read, is not valid UTF-8 or whose output cannot be written is\n"
         "reported on standard error and skipped; the exit status is then 1."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption formatOption(u"format"_s, u"The output form: csv (the default) or text."_s,
                                           u"csv|text"_s, u"csv"_s);
     parser.addOption(formatOption);
@@ -51,6 +54,8 @@ int main(int argc, char *argv[])
         return usageError(parser.errorText());
     if (parser.isSet(helpOption))
         parser.showHelp(0);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
 
     const QString formatName = parser.value(formatOption);
     ChatFormat::Value format;
