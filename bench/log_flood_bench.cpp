@@ -1,6 +1,7 @@
 // How the running app copes with a yt-dlp that prints as fast as it can while the job's log is open.
-// It prints two figures: the job's time in the app against the fake yt-dlp's time on its own, and the
-// longest stall of the event loop while the job ran (a 10 ms timer records the gaps between ticks).
+// It prints three figures: the time from pressing Enter in the link box to yt-dlp's start, the job's
+// time in the app against the fake yt-dlp's time on its own, and the longest stall of the event loop
+// while the job ran (a 10 ms timer records the gaps between ticks).
 //
 //   quillory-bench-log-flood [LINES] [closed]   (100000 lines by default; "closed" leaves the log shut,
 //                                               for comparison)
@@ -14,6 +15,7 @@
 #include <QCoroQml>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -24,8 +26,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
@@ -57,6 +61,27 @@ double fakeAloneSeconds(const QString &folder, int lines)
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     loop.exec();
     return clock.elapsed() / 1000.0;
+}
+
+// The wall clock in nanoseconds, as the shell's $EPOCHREALTIME reads it.
+qint64 wallClockNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A stand-in for the fake that notes the moment it was started (before Python starts) and then runs it.
+QString writeStampingWrapper(const QString &folder, const QString &stampFile)
+{
+    const QString path = QDir(folder).filePath(u"stamping-yt-dlp"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/bash\necho \"$EPOCHREALTIME\" > '" + stampFile.toUtf8() + "'\nexec '" + fakeYtDlp.toUtf8()
+               + "' \"$@\"\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return path;
 }
 
 // Delegates of a Repeater are not QObject children of the page: walk the visual tree instead.
@@ -113,6 +138,43 @@ int main(int argc, char *argv[])
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
 
+    // Enter in the link box to yt-dlp's start, with the engine already located (a chosen copy).
+    QList<double> enterMs;
+    {
+        const QString stampFile = dir.filePath(u"started"_s);
+        settings.setYtDlpPath(writeStampingWrapper(dir.path(), stampFile));
+        window->requestActivate();
+        for (int run = 0; run < 7; ++run) {
+            QQuickItem *field = findItem(window->contentItem(), u"linkField"_s);
+            if (!field)
+                return 1;
+            field->setProperty("text", u"https://www.youtube.com/watch?v=ok"_s);
+            field->forceActiveFocus();
+            QFile::remove(stampFile);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            const qint64 pressedNs = wallClockNs();
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+            if (!downloadService.busy())
+                return 1;
+            QEventLoop ended;
+            QObject::connect(&downloadService, &DownloadService::busyChanged, &ended, [&] {
+                if (!downloadService.busy())
+                    ended.quit();
+            });
+            ended.exec();
+            QFile stamp(stampFile);
+            stamp.open(QIODevice::ReadOnly);
+            const double startedNs = stamp.readAll().trimmed().replace(',', '.').toDouble() * 1e9;
+            enterMs.append((startedNs - double(pressedNs)) / 1e6);
+        }
+        downloadService.clearFinished();
+        settings.setYtDlpPath(fakeYtDlp);
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
     // Stalls are kept apart: before the log box is open (the card and its log being made for the
     // first time) and after (the flood itself).
     qint64 longestStallMs = 0;
@@ -158,13 +220,19 @@ int main(int argc, char *argv[])
     ticker.stop();
     const double inApp = clock.elapsed() / 1000.0;
 
+    const double firstEnterMs = enterMs.constFirst();
+    std::sort(enterMs.begin(), enterMs.end());
+    std::printf("Enter to yt-dlp's start (goal at most 100 ms): first %.0f ms, median %.0f ms, most %.0f ms "
+                "of %lld\n",
+                firstEnterMs, enterMs.at(enterMs.size() / 2), enterMs.constLast(),
+                static_cast<long long>(enterMs.size()));
     std::printf("lines printed by the fake yt-dlp:  %d\n", lines);
     std::printf("job status:                        %s (%lld log lines kept)\n",
                 qPrintable(job->statusText()), static_cast<long long>(job->log().size()));
     std::printf("fake yt-dlp on its own (best of 3): %.2f s\n", alone);
     std::printf("the same job in the app, log %s: %.2f s\n", openLog ? "open" : "shut", inApp);
-    std::printf("ratio (goal at most 2):            %.2f\n", inApp / alone);
-    std::printf("longest event-loop stall (goal at most 100 ms): %lld ms\n", static_cast<long long>(longestStallMs));
+    std::printf("ratio (goal at most 1.3):          %.2f\n", inApp / alone);
+    std::printf("longest event-loop stall (goal at most 50 ms): %lld ms\n", static_cast<long long>(longestStallMs));
     std::printf("  of which while the open log floods: %lld ms\n", static_cast<long long>(longestFloodStallMs));
     std::printf("log box opened:                    %s\n", openLog && !opener.isActive() ? "yes" : "no");
     std::printf("frames drawn meanwhile:            %lld\n", static_cast<long long>(frames));
