@@ -33,7 +33,7 @@ QString watchUrl(const QString &scenario, const QString &query = QString())
 
 bool isFinished(const DownloadJob *job)
 {
-    return job->status() >= JobStatus::Done;
+    return job->isFinished();
 }
 
 QByteArray describe(const DownloadJob *job)
