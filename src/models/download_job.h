@@ -69,7 +69,7 @@ public:
     // The title when it says something, else the link.
     QString displayName() const;
 
-    // Sends every change still waiting, then statusChanged.
+    // Sets the status and its text; sends every change still waiting, then statusChanged.
     void setStatus(JobStatus::Value status, const QString &text);
     void setStatusText(const QString &text);
     void setTitle(const QString &title);

@@ -24,11 +24,6 @@ namespace {
 const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
 const QString cancelledText = u"Cancelled"_s;
 
-bool isFinished(const DownloadJob *job)
-{
-    return job->isFinished();
-}
-
 std::optional<QString> stepText(YtDlpOutput::Step step)
 {
     switch (step) {
@@ -119,7 +114,7 @@ void DownloadService::remove(DownloadJob *job)
 
 void DownloadService::clearFinished()
 {
-    removeJobs(isFinished);
+    removeJobs(std::mem_fn(&DownloadJob::isFinished));
 }
 
 bool DownloadService::looksLikeYouTubeUrl(const QString &url)
@@ -368,7 +363,7 @@ void DownloadService::setBusy(bool busy)
 void DownloadService::updateHasFinished()
 {
     const QList<DownloadJob *> jobs = m_jobs->jobs();
-    const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), isFinished);
+    const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), std::mem_fn(&DownloadJob::isFinished));
     if (m_hasFinished == hasFinished)
         return;
     m_hasFinished = hasFinished;
