@@ -1,9 +1,11 @@
 // How the running app copes with a yt-dlp that prints as fast as it can while the job's log is open.
-// It prints two figures: the job's time in the app against the fake yt-dlp's time on its own, and the
-// longest stall of the event loop while the job ran (a 10 ms timer records the gaps between ticks).
+// It prints three figures: the time from pressing Enter in the link box to yt-dlp's start, the job's
+// time in the app against the fake yt-dlp's time on its own, and the longest stall of the event loop
+// while the job ran (a 10 ms timer records the gaps between ticks).
 //
-//   quillory-bench-log-flood [LINES] [closed]   (100000 lines by default; "closed" leaves the log shut,
-//                                               for comparison)
+//   quillory-bench-log-flood [LINES] [closed|hidden]   (100000 lines by default; "closed" leaves the log
+//                                                      shut, "hidden" hides the window during the job, so
+//                                                      that nothing is drawn: both for comparison)
 //
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -24,8 +27,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
@@ -59,6 +65,35 @@ double fakeAloneSeconds(const QString &folder, int lines)
     return clock.elapsed() / 1000.0;
 }
 
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The wall clock in nanoseconds, as the shell's $EPOCHREALTIME reads it.
+qint64 wallClockNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A stand-in for the fake that notes the moment it was started (before Python starts) and then runs it.
+QString writeStampingWrapper(const QString &folder, const QString &stampFile)
+{
+    const QString path = QDir(folder).filePath(u"stamping-yt-dlp"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/bash\necho \"$EPOCHREALTIME\" > '" + stampFile.toUtf8() + "'\nexec '" + fakeYtDlp.toUtf8()
+               + "' \"$@\"\n");
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return path;
+}
+
 // Delegates of a Repeater are not QObject children of the page: walk the visual tree instead.
 QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 {
@@ -77,7 +112,9 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
-    const bool openLog = !(argc > 2 && QByteArray(argv[2]) == "closed");
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool hidden = mode == "hidden";
+    const bool openLog = mode != "closed" && !hidden;
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
@@ -109,6 +146,66 @@ int main(int argc, char *argv[])
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
 
+    // Enter in the link box to yt-dlp's start, with the engine already located (a chosen copy).
+    QList<double> enterMs;
+    {
+        const QString stampFile = dir.filePath(u"started"_s);
+        settings.setYtDlpPath(writeStampingWrapper(dir.path(), stampFile));
+        window->requestActivate();
+        for (int run = 0; run < 7; ++run) {
+            QQuickItem *field = findItem(window->contentItem(), u"linkField"_s);
+            if (!field)
+                return 1;
+            field->setProperty("text", u"https://www.youtube.com/watch?v=ok"_s);
+            field->forceActiveFocus();
+            QFile::remove(stampFile);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+            const qint64 pressedNs = wallClockNs();
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+            if (!downloadService.busy())
+                return 1;
+            QEventLoop ended;
+            QObject::connect(&downloadService, &DownloadService::busyChanged, &ended, [&] {
+                if (!downloadService.busy())
+                    ended.quit();
+            });
+            ended.exec();
+            QFile stamp(stampFile);
+            stamp.open(QIODevice::ReadOnly);
+            const double startedNs = stamp.readAll().trimmed().replace(',', '.').toDouble() * 1e9;
+            enterMs.append((startedNs - double(pressedNs)) / 1e6);
+        }
+        downloadService.clearFinished();
+        settings.setYtDlpPath(fakeYtDlp);
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
+    // What showing a running job costs by itself: a stream that prints ten lines a second, for a second.
+    double quietCpu = 0;
+    double quietMainThreadCpu = 0;
+    {
+        DownloadJob *quiet = downloadService.enqueue(u"https://www.youtube.com/watch?v=stream"_s, settings.options());
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+        const double before = cpuSeconds(RUSAGE_SELF);
+        const double mainThreadBefore = cpuSeconds(RUSAGE_THREAD);
+        QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+        settle.exec();
+        quietCpu = cpuSeconds(RUSAGE_SELF) - before;
+        quietMainThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainThreadBefore;
+        downloadService.cancel(quiet);
+        QEventLoop ended;
+        QObject::connect(&downloadService, &DownloadService::busyChanged, &ended, &QEventLoop::quit);
+        if (downloadService.busy())
+            ended.exec();
+        downloadService.clearFinished();
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
     // Stalls are kept apart: before the log box is open (the card and its log being made for the
     // first time) and after (the flood itself).
     qint64 longestStallMs = 0;
@@ -126,6 +223,11 @@ int main(int argc, char *argv[])
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
 
+    if (hidden)
+        window->hide();
+    const double processCpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double mainThreadCpuBefore = cpuSeconds(RUSAGE_THREAD);
+    const double childrenCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
@@ -153,14 +255,29 @@ int main(int argc, char *argv[])
     running.exec();
     ticker.stop();
     const double inApp = clock.elapsed() / 1000.0;
+    const double processCpu = cpuSeconds(RUSAGE_SELF) - processCpuBefore;
+    const double mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainThreadCpuBefore;
+    const double fakeCpu = cpuSeconds(RUSAGE_CHILDREN) - childrenCpuBefore;
 
+    const double firstEnterMs = enterMs.constFirst();
+    std::sort(enterMs.begin(), enterMs.end());
+    std::printf("Enter to yt-dlp's start (goal at most 100 ms): first %.0f ms, median %.0f ms, most %.0f ms "
+                "of %lld\n",
+                firstEnterMs, enterMs.at(enterMs.size() / 2), enterMs.constLast(),
+                static_cast<long long>(enterMs.size()));
+    std::printf("a quiet running job, for a second:  app %.2f s of processor time (its event loop %.2f s)\n",
+                quietCpu, quietMainThreadCpu);
     std::printf("lines printed by the fake yt-dlp:  %d\n", lines);
     std::printf("job status:                        %s (%lld log lines kept)\n",
                 qPrintable(job->statusText()), static_cast<long long>(job->log().size()));
     std::printf("fake yt-dlp on its own (best of 3): %.2f s\n", alone);
-    std::printf("the same job in the app, log %s: %.2f s\n", openLog ? "open" : "shut", inApp);
-    std::printf("ratio (goal at most 2):            %.2f\n", inApp / alone);
-    std::printf("longest event-loop stall (goal at most 100 ms): %lld ms\n", static_cast<long long>(longestStallMs));
+    std::printf("the same job in the app, log %s: %.2f s\n",
+                hidden ? "shut, window hidden" : openLog ? "open" : "shut", inApp);
+    std::printf("ratio (goal at most 1.3):          %.2f\n", inApp / alone);
+    std::printf("processor time meanwhile:          app %.2f s (its event loop %.2f s, drawing and the rest %.2f s), "
+                "fake yt-dlp %.2f s\n",
+                processCpu, mainThreadCpu, processCpu - mainThreadCpu, fakeCpu);
+    std::printf("longest event-loop stall (goal at most 50 ms): %lld ms\n", static_cast<long long>(longestStallMs));
     std::printf("  of which while the open log floods: %lld ms\n", static_cast<long long>(longestFloodStallMs));
     std::printf("log box opened:                    %s\n", openLog && !opener.isActive() ? "yes" : "no");
     std::printf("frames drawn meanwhile:            %lld\n", static_cast<long long>(frames));

@@ -389,38 +389,35 @@ private Q_SLOTS:
         QVERIFY(writeFile(rawPath, replay(R"("65400")", said("Ann", "hello")) + "\n"));
 
         auto csv = ChatConverter::convert(ChatFormat::Csv, rawPath);
-        QCOMPARE(QCoro::waitFor(csv), std::optional<QString>(dir.filePath(u"Stream.chat.csv"_s)));
+        const auto converted = QCoro::waitFor(csv);
+        QVERIFY(!converted.error);
+        QCOMPARE(converted.value, std::optional<QString>(dir.filePath(u"Stream.chat.csv"_s)));
         QCOMPARE(readAll(dir.filePath(u"Stream.chat.csv"_s)), csvHeader + "65,1:05,Ann,hello\n");
 
         auto raw = ChatConverter::convert(ChatFormat::RawJson, rawPath);
-        QCOMPARE(QCoro::waitFor(raw), std::nullopt);
+        const auto kept = QCoro::waitFor(raw);
+        QVERIFY(!kept.error);
+        QCOMPARE(kept.value, std::nullopt);
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
 
         auto parsed = ChatConverter::parseFile(rawPath);
-        const QList<ChatMessage> messages = QCoro::waitFor(parsed);
-        QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0].text, u"hello"_s);
+        const auto messages = QCoro::waitFor(parsed);
+        QVERIFY(!messages.error);
+        QCOMPARE(messages.value.size(), 1);
+        QCOMPARE(messages.value[0].text, u"hello"_s);
 
-        // The error made on the worker thread reaches the awaiting coroutine as a ConversionError.
+        // The error made on the worker thread reaches the awaiting coroutine as a value, the reader's own.
         QVERIFY(writeFile(rawPath, "\xFF\n"));
-        auto failing = [](QString path) -> QCoro::Task<QString> {
-            try {
-                co_await ChatConverter::convert(ChatFormat::ReadableText, path);
-            } catch (const ConversionError &error) {
-                co_return error.message();
-            }
-            co_return QString();
-        }(rawPath);
-        QVERIFY(QCoro::waitFor(failing).contains(u"not valid UTF-8"_s));
-        auto failingParse = [](QString path) -> QCoro::Task<bool> {
-            try {
-                co_await ChatConverter::parseFile(path);
-            } catch (const ConversionError &) {
-                co_return true;
-            }
-            co_return false;
-        }(rawPath);
-        QVERIFY(QCoro::waitFor(failingParse));
+        auto failing = ChatConverter::convert(ChatFormat::ReadableText, rawPath);
+        const auto failed = QCoro::waitFor(failing);
+        QVERIFY(failed.error);
+        QVERIFY(!failed.value);
+        QVERIFY2(failed.error->message().contains(u"not valid UTF-8"_s), qPrintable(failed.error->message()));
+        QVERIFY(failed.error->message().contains(rawPath));
+        auto failingParse = ChatConverter::parseFile(rawPath);
+        const auto unparsed = QCoro::waitFor(failingParse);
+        QVERIFY(unparsed.error);
+        QVERIFY(unparsed.value.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
     }
 

@@ -41,7 +41,7 @@ QString chatQuery(const QString &path)
 
 bool isFinished(const DownloadJob *job)
 {
-    return job->status() >= JobStatus::Done;
+    return job->isFinished();
 }
 
 QByteArray describe(const DownloadJob *job)

@@ -83,24 +83,86 @@ private Q_SLOTS:
         QCOMPARE(job.log().last(), QString::number(DownloadJob::logLimit + 4));
     }
 
-    void logNotifiesOncePerBurst()
+    // However many changes a burst of yt-dlp lines makes, the job notifies once per kind and round; the
+    // values are there at once.
+    void changesNotifyOncePerRound()
     {
         DownloadJob job(u"job_0"_s, u"u"_s, ChatOptions());
         QSignalSpy logChanged(&job, &DownloadJob::logChanged);
-        for (int i = 0; i < 500; ++i)
+        QSignalSpy statusTextChanged(&job, &DownloadJob::statusTextChanged);
+        QSignalSpy titleChanged(&job, &DownloadJob::titleChanged);
+        QSignalSpy outputFilesChanged(&job, &DownloadJob::outputFilesChanged);
+        for (int i = 0; i < 500; ++i) {
             job.appendLog(u"line "_s + QString::number(i));
-        // The lines are there at once; the notification waits for the event loop.
-        QCOMPARE(job.log().size(), 500);
-        QCOMPARE(job.logText().section(u'\n', -1), u"line 499"_s);
+            job.setStatusText(i % 2 ? u"Fetching video info…"_s : u"Downloading live chat…"_s);
+        }
+        job.appendLog(QStringList{u"a"_s, u"b"_s});
+        job.setTitle(u"Talk"_s);
+        job.appendOutputFile(u"/c/Talk [x].live_chat.json"_s);
+        QCOMPARE(job.log().size(), 502);
+        QCOMPARE(job.logText().section(u'\n', -3), u"line 499\na\nb"_s);
+        QCOMPARE(job.statusText(), u"Fetching video info…"_s);
+        QCOMPARE(job.displayName(), u"Talk"_s);
         QCOMPARE(logChanged.count(), 0);
         QVERIFY(logChanged.wait());
-        QCOMPARE(logChanged.count(), 1);
+        for (QSignalSpy *spy : {&logChanged, &statusTextChanged, &titleChanged, &outputFilesChanged})
+            QCOMPARE(spy->count(), 1);
 
         job.appendLog(u"one more"_s);
         QCOMPARE(logChanged.count(), 1);
         QVERIFY(logChanged.wait());
         QCOMPARE(logChanged.count(), 2);
-        QCOMPARE(job.logText().section(u'\n', -2), u"line 499\none more"_s);
+        QCOMPARE(job.logText().section(u'\n', -2), u"b\none more"_s);
+        QCOMPARE(statusTextChanged.count(), 1);
+    }
+
+    // A change of status is sent at once, with whatever else has changed before it.
+    void statusChangeSendsTheRoundAtOnce()
+    {
+        DownloadJob job(u"job_0"_s, u"u"_s, ChatOptions());
+        QStringList order;
+        connect(&job, &DownloadJob::logChanged, this, [&order] { order << u"log"_s; });
+        connect(&job, &DownloadJob::errorTextChanged, this, [&order] { order << u"error"_s; });
+        connect(&job, &DownloadJob::statusTextChanged, this, [&order] { order << u"text"_s; });
+        connect(&job, &DownloadJob::statusChanged, this, [&order, &job] {
+            order << u"status "_s + job.statusText() + (job.isFinished() ? u", finished"_s : QString())
+                    + (job.canRetry() ? u", can retry"_s : QString());
+        });
+        job.setStatus(JobStatus::Running, u"Locating yt-dlp…"_s);
+        job.appendLog(u"ERROR: x"_s);
+        job.setErrorText(u"x"_s);
+        job.setStatus(JobStatus::Failed, u"Failed"_s);
+        QCOMPARE(order, (QStringList{u"text"_s, u"status Locating yt-dlp…"_s, u"text"_s, u"error"_s, u"log"_s,
+                                     u"status Failed, finished, can retry"_s}));
+
+        // A new text for the same status goes out at once too; nothing is left for later.
+        order.clear();
+        job.setStatus(JobStatus::Failed, u"Failed again"_s);
+        QCOMPARE(order, QStringList{u"text"_s});
+        QTest::qWait(50);
+        QCOMPARE(order, QStringList{u"text"_s});
+    }
+
+    void finishedAndRetryable_data()
+    {
+        QTest::addColumn<JobStatus::Value>("status");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<bool>("canRetry");
+        QTest::newRow("queued") << JobStatus::Queued << false << false;
+        QTest::newRow("running") << JobStatus::Running << false << false;
+        QTest::newRow("done") << JobStatus::Done << true << false;
+        QTest::newRow("failed") << JobStatus::Failed << true << true;
+        QTest::newRow("cancelled") << JobStatus::Cancelled << true << true;
+    }
+    void finishedAndRetryable()
+    {
+        QFETCH(JobStatus::Value, status);
+        QFETCH(bool, finished);
+        QFETCH(bool, canRetry);
+        DownloadJob job(u"job_0"_s, u"u"_s, ChatOptions());
+        job.setStatus(status, u"text"_s);
+        QCOMPARE(job.isFinished(), finished);
+        QCOMPARE(job.canRetry(), canRetry);
     }
 
     void favouriteJson()

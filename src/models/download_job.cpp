@@ -7,9 +7,19 @@ DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOption
     , m_options(options)
 {
     // A flood of yt-dlp lines must not re-render the job's card once per line.
-    m_logNotifier.setSingleShot(true);
-    m_logNotifier.setInterval(16);
-    connect(&m_logNotifier, &QTimer::timeout, this, &DownloadJob::logChanged);
+    m_nextRound.setSingleShot(true);
+    m_nextRound.setInterval(16);
+    connect(&m_nextRound, &QTimer::timeout, this, &DownloadJob::publish);
+}
+
+bool DownloadJob::isFinished() const
+{
+    return m_status == JobStatus::Done || canRetry();
+}
+
+bool DownloadJob::canRetry() const
+{
+    return m_status == JobStatus::Failed || m_status == JobStatus::Cancelled;
 }
 
 QString DownloadJob::displayName() const
@@ -19,8 +29,10 @@ QString DownloadJob::displayName() const
     return m_url;
 }
 
-void DownloadJob::setStatus(JobStatus::Value status)
+void DownloadJob::setStatus(JobStatus::Value status, const QString &text)
 {
+    setStatusText(text);
+    publish();
     if (m_status == status)
         return;
     m_status = status;
@@ -32,7 +44,7 @@ void DownloadJob::setStatusText(const QString &text)
     if (m_statusText == text)
         return;
     m_statusText = text;
-    Q_EMIT statusTextChanged();
+    changed(StatusText);
 }
 
 void DownloadJob::setTitle(const QString &title)
@@ -40,7 +52,7 @@ void DownloadJob::setTitle(const QString &title)
     if (m_title == title)
         return;
     m_title = title;
-    Q_EMIT titleChanged();
+    changed(Title);
 }
 
 void DownloadJob::setErrorText(const QString &text)
@@ -48,7 +60,7 @@ void DownloadJob::setErrorText(const QString &text)
     if (m_errorText == text)
         return;
     m_errorText = text;
-    Q_EMIT errorTextChanged();
+    changed(ErrorText);
 }
 
 void DownloadJob::setOutputFiles(const QStringList &files)
@@ -56,20 +68,53 @@ void DownloadJob::setOutputFiles(const QStringList &files)
     if (m_outputFiles == files)
         return;
     m_outputFiles = files;
-    Q_EMIT outputFilesChanged();
+    changed(OutputFiles);
 }
 
 void DownloadJob::appendOutputFile(const QString &path)
 {
     m_outputFiles.append(path);
-    Q_EMIT outputFilesChanged();
+    changed(OutputFiles);
 }
 
 void DownloadJob::appendLog(const QString &line)
 {
-    m_log.append(line);
-    if (m_log.size() > logLimit)
-        m_log.remove(0, m_log.size() - logLimit);
-    if (!m_logNotifier.isActive())
-        m_logNotifier.start();
+    appendLog(QStringList{line});
+}
+
+void DownloadJob::appendLog(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    if (lines.size() >= logLimit) {
+        m_log = lines.sliced(lines.size() - logLimit);
+    } else {
+        m_log.append(lines);
+        if (m_log.size() > logLimit)
+            m_log.remove(0, m_log.size() - logLimit);
+    }
+    changed(Log);
+}
+
+void DownloadJob::changed(Change change)
+{
+    m_unpublished |= change;
+    if (!m_nextRound.isActive())
+        m_nextRound.start();
+}
+
+void DownloadJob::publish()
+{
+    m_nextRound.stop();
+    const int changes = std::exchange(m_unpublished, 0);
+    if (changes & StatusText)
+        Q_EMIT statusTextChanged();
+    if (changes & Title)
+        Q_EMIT titleChanged();
+    if (changes & OutputFiles)
+        Q_EMIT outputFilesChanged();
+    if (changes & ErrorText)
+        Q_EMIT errorTextChanged();
+    if (changes & Log)
+        Q_EMIT logChanged();
 }

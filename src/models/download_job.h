@@ -11,12 +11,15 @@
 namespace JobStatus {
 Q_NAMESPACE
 QML_ELEMENT
-// Cards rely on the order: every status after Done is a finished failure.
 enum Value { Queued, Running, Done, Failed, Cancelled };
 Q_ENUM_NS(Value)
 } // namespace JobStatus
 
 // One entry of the download queue. Only the download service changes it; screens read it.
+//
+// Every getter answers at once, but the notifications of one frame are gathered into one round, however
+// fast yt-dlp prints: a change of status sends the round at once (the status last), anything else within a
+// frame. So set a status's texts before the status itself.
 class DownloadJob : public QObject
 {
     Q_OBJECT
@@ -26,8 +29,11 @@ class DownloadJob : public QObject
     Q_PROPERTY(QString url READ url CONSTANT)
     Q_PROPERTY(ChatOptions options READ options CONSTANT)
     Q_PROPERTY(JobStatus::Value status READ status NOTIFY statusChanged)
+    // Done, failed or cancelled: the job will not change any more.
+    Q_PROPERTY(bool isFinished READ isFinished NOTIFY statusChanged)
+    // Failed or cancelled: its link may be queued again.
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY statusChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
-    // Both log properties notify at most once per frame, however fast lines come in.
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(QString logText READ logText NOTIFY logChanged)
     Q_PROPERTY(QString title READ titleOrEmpty NOTIFY titleChanged)
@@ -46,6 +52,8 @@ public:
     QString url() const { return m_url; }
     ChatOptions options() const { return m_options; }
     JobStatus::Value status() const { return m_status; }
+    bool isFinished() const;
+    bool canRetry() const;
     QString statusText() const { return m_statusText; }
     QStringList log() const { return m_log; }
     // The log lines joined with line feeds.
@@ -61,14 +69,16 @@ public:
     // The title when it says something, else the link.
     QString displayName() const;
 
-    void setStatus(JobStatus::Value status);
+    // Sets the status and its text; sends every change still waiting, then statusChanged.
+    void setStatus(JobStatus::Value status, const QString &text);
     void setStatusText(const QString &text);
     void setTitle(const QString &title);
     void setErrorText(const QString &text);
     void setOutputFiles(const QStringList &files);
     void appendOutputFile(const QString &path);
-    // Keeps the newest logLimit lines. The log changes at once; logChanged follows within a frame.
+    // Keeps the newest logLimit lines.
     void appendLog(const QString &line);
+    void appendLog(const QStringList &lines);
 
 Q_SIGNALS:
     void statusChanged();
@@ -79,6 +89,10 @@ Q_SIGNALS:
     void errorTextChanged();
 
 private:
+    enum Change { StatusText = 1, Title = 2, OutputFiles = 4, ErrorText = 8, Log = 16 };
+    void changed(Change change);
+    void publish();
+
     const QString m_id;
     const QString m_url;
     const ChatOptions m_options;
@@ -88,5 +102,6 @@ private:
     std::optional<QString> m_title;
     QStringList m_outputFiles;
     std::optional<QString> m_errorText;
-    QTimer m_logNotifier;
+    int m_unpublished = 0; // the Change flags waiting for the next round
+    QTimer m_nextRound;
 };

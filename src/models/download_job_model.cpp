@@ -27,8 +27,9 @@ void DownloadJobModel::prepend(DownloadJob *job)
     beginInsertRows(QModelIndex(), 0, 0);
     m_jobs.prepend(job);
     endInsertRows();
-    for (auto changed : {&DownloadJob::statusChanged, &DownloadJob::statusTextChanged, &DownloadJob::logChanged,
-                         &DownloadJob::titleChanged, &DownloadJob::outputFilesChanged, &DownloadJob::errorTextChanged})
+    // What a page checks against the disk depends on the files and the status only; the log may grow
+    // a thousand lines a second.
+    for (auto changed : {&DownloadJob::statusChanged, &DownloadJob::outputFilesChanged})
         connect(job, changed, this, &DownloadJobModel::bumpRevision);
     Q_EMIT countChanged();
     bumpRevision();

@@ -15,8 +15,8 @@ class DownloadJobModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the download service")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // Goes up whenever the queue or any job in it changes, so what a page checks against the disk
-    // (a file that went missing) is checked again on every redraw of the queue.
+    // Goes up whenever a job comes or goes, or a job's status or files change, so that what a page checks
+    // against the disk (a file that went missing) is checked again then.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:

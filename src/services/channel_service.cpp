@@ -4,10 +4,9 @@
 #include "core/process_start.h"
 #include "core/video_site.h"
 #include "services/ytdlp_locator.h"
+#include "services/ytdlp_output.h"
 
 #include <QCoroProcess>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -103,25 +102,6 @@ QString decodeOutput(const QByteArray &output)
     return text;
 }
 
-// The first line holding "|" carries name|id|url; pieces after the third are ignored.
-std::optional<FavouriteChannel> readChannelLine(const QString &output)
-{
-    QString found;
-    for (const QString &line : output.split(u'\n')) {
-        if (line.trimmed().contains(u'|')) {
-            found = line.trimmed();
-            break;
-        }
-    }
-    const QStringList pieces = found.split(u'|');
-    if (pieces.size() < 3 || pieces.at(1).isEmpty())
-        return std::nullopt;
-    const QString id = pieces.at(1);
-    const QString name = pieces.at(0).isEmpty() ? u"YouTube channel"_s : pieces.at(0);
-    const QString url = pieces.at(2).isEmpty() ? VideoSite::channelUrl(id) : pieces.at(2);
-    return FavouriteChannel(id, name, url);
-}
-
 } // namespace
 
 ChannelService::ChannelService(YtDlpLocator &locator, std::function<QString()> getYtDlpPath, QObject *parent)
@@ -156,7 +136,7 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannel(QString input)
         const YtDlpRun run = co_await runYtDlp(*exe, arguments);
         if (!run.succeeded)
             co_return ChannelResolution::failure(channelNotFoundMessage);
-        const std::optional<FavouriteChannel> channel = readChannelLine(decodeOutput(run.output));
+        const std::optional<FavouriteChannel> channel = YtDlpOutput::readChannel(decodeOutput(run.output));
         if (!channel)
             co_return ChannelResolution::failure(channelUnreadableMessage);
         co_return ChannelResolution::success(*channel);
@@ -182,7 +162,7 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannelFromVideo(QString v
         const YtDlpRun run = co_await runYtDlp(*exe, arguments);
         if (!run.succeeded)
             co_return ChannelResolution::failure(videoChannelMessage);
-        const std::optional<FavouriteChannel> channel = readChannelLine(decodeOutput(run.output));
+        const std::optional<FavouriteChannel> channel = YtDlpOutput::readChannel(decodeOutput(run.output));
         if (!channel)
             co_return ChannelResolution::failure(videoChannelMessage);
         co_return ChannelResolution::success(*channel);
@@ -220,23 +200,8 @@ QList<ChannelStream> ChannelService::parseStreamsJsonLines(const QString &output
     QList<ChannelStream> live;
     QList<ChannelStream> others;
     for (const QString &line : output.split(lineBreak)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            continue;
-        const QJsonObject entry = document.object();
-        const QJsonValue title = entry.value("title"_L1);
-        if (!title.isUndefined() && !title.isNull() && !title.isString())
-            continue;
-        const QJsonValue id = entry.value("id"_L1);
-        if (!id.isString() || id.toString().isEmpty())
-            continue;
-        const QString trimmedTitle = title.toString().trimmed();
-        const ChannelStream stream(id.toString(), trimmedTitle.isEmpty() ? id.toString() : trimmedTitle,
-                                   entry.value("live_status"_L1) == QJsonValue(u"is_live"_s));
-        (stream.isLive() ? live : others).append(stream);
+        if (const auto entry = YtDlpOutput::readListingLine(line))
+            (entry->isLive ? live : others).append(ChannelStream(entry->id, entry->title, entry->isLive));
     }
     return live + others;
 }

@@ -1,6 +1,7 @@
 #include "chat_converter.h"
 
 #include "chat_file_reader.h"
+#include "ytdlp_output.h"
 
 #include <QCoroFuture>
 #include <QSaveFile>
@@ -13,11 +14,6 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
-
-ConversionError::ConversionError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
 
 namespace {
 
@@ -169,20 +165,13 @@ private:
 };
 
 // Errors cross the thread as values: QFuture only carries QException subclasses.
-template<typename T>
-struct Outcome
-{
-    T value{};
-    std::optional<QString> error;
-};
-
 template<typename T, typename Work>
-Outcome<T> capture(Work work)
+ConversionOutcome<T> capture(Work work)
 {
     try {
         return {work(), std::nullopt};
     } catch (const ConversionError &error) {
-        return {T{}, error.message()};
+        return {T{}, error};
     }
 }
 
@@ -241,37 +230,33 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-QCoro::Task<std::optional<QString>> ChatConverter::convert(ChatFormat::Value format, QString rawPath)
+QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(ChatFormat::Value format,
+                                                                              QString rawPath)
 {
     if (format == ChatFormat::RawJson)
-        co_return std::nullopt;
+        co_return ConversionOutcome<std::optional<QString>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
     auto work = QtConcurrent::run([format, rawPath] {
         return capture<std::optional<QString>>([&] { return convertNow(format, rawPath); });
     });
-    const auto outcome = co_await work;
-    if (outcome.error)
-        throw ConversionError(*outcome.error);
-    co_return outcome.value;
+    const ConversionOutcome<std::optional<QString>> outcome = co_await work;
+    co_return outcome;
 }
 
-QCoro::Task<QList<ChatMessage>> ChatConverter::parseFile(QString path)
+QCoro::Task<ConversionOutcome<QList<ChatMessage>>> ChatConverter::parseFile(QString path)
 {
     auto work = QtConcurrent::run([path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
-    const auto outcome = co_await work;
-    if (outcome.error)
-        throw ConversionError(*outcome.error);
-    co_return outcome.value;
+    const ConversionOutcome<QList<ChatMessage>> outcome = co_await work;
+    co_return outcome;
 }
 
 QString ChatConverter::outputPath(ChatFormat::Value format, const QString &rawPath)
 {
     if (format == ChatFormat::RawJson)
         return rawPath;
-    static const QString rawEnding = u".live_chat.json"_s;
     QString stem = rawPath;
-    if (rawPath.endsWith(rawEnding)) {
-        stem.chop(rawEnding.size());
+    if (YtDlpOutput::isLiveChatFile(rawPath)) {
+        stem.chop(YtDlpOutput::liveChatSuffix.size());
     } else {
 #ifdef Q_OS_WIN
         const qsizetype nameStart = std::max(rawPath.lastIndexOf(u'/'), rawPath.lastIndexOf(u'\\')) + 1;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/chat_options.h"
+#include "services/chat_file_reader.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 // One chat message of a raw live-chat file.
 struct ChatMessage
@@ -16,24 +16,25 @@ struct ChatMessage
     QString text;
 };
 
-// A raw file that cannot be read (missing, invalid UTF-8) or an output that cannot be written.
-class ConversionError : public std::runtime_error
+// What work off the UI thread gives back: its value, or the error that stopped it (the value is then empty).
+template<typename T>
+struct ConversionOutcome
 {
-public:
-    explicit ConversionError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    T value{};
+    std::optional<ConversionError> error;
 };
 
 // Turns yt-dlp's live-chat JSON lines into a CSV table or a transcript beside the raw file.
 class ChatConverter
 {
 public:
-    // The path written, or nothing for RawJson. The work runs off the UI thread; awaiting the
-    // task rethrows ConversionError.
-    static QCoro::Task<std::optional<QString>> convert(ChatFormat::Value format, QString rawPath);
-    static QCoro::Task<QList<ChatMessage>> parseFile(QString path);
+    // The path written, or nothing for RawJson. The work runs off the UI thread; a failure comes back in
+    // the outcome, never as an exception.
+    static QCoro::Task<ConversionOutcome<std::optional<QString>>> convert(ChatFormat::Value format, QString rawPath);
+    static QCoro::Task<ConversionOutcome<QList<ChatMessage>>> parseFile(QString path);
 
-    // Synchronous forms, for the command-line tool and for work already off the UI thread.
+    // Synchronous forms, for the command-line tool and for work already off the UI thread. They throw
+    // ConversionError.
     static std::optional<QString> convertNow(ChatFormat::Value format, const QString &rawPath);
     static QList<ChatMessage> parseFileNow(const QString &path);
 

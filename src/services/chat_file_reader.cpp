@@ -1,6 +1,5 @@
 #include "chat_file_reader.h"
 
-#include "chat_converter.h"
 #include "chat_line_parser.h"
 
 #include <QFile>
@@ -188,6 +187,11 @@ size_t afterLastLineEnd(const char *bytes, size_t from, size_t to)
 }
 
 } // namespace
+
+ConversionError::ConversionError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 int ChatFileReader::defaultParseThreads()
 {

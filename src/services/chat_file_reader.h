@@ -4,7 +4,17 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
+
+// A raw file that cannot be read (missing, invalid UTF-8) or an output that cannot be written. Raised by the
+// reader and the writer; the converter hands it on unchanged, as an exception or, off the UI thread, as a value.
+class ConversionError : public std::runtime_error
+{
+public:
+    explicit ConversionError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
 
 // One message as the reader finds it. The views are UTF-8 and valid only during the sink's call.
 struct ChatMessageView

@@ -5,6 +5,7 @@
 #include "core/video_site.h"
 #include "services/chat_converter.h"
 #include "services/ytdlp_locator.h"
+#include "services/ytdlp_output.h"
 
 #include <QCoroProcess>
 #include <QDir>
@@ -21,15 +22,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
-const QString rawChatEnding = u".live_chat.json"_s;
-const QString subtitlesMarker = u"Writing video subtitles to:"_s;
-const QString infoSubtitlesMarker = u"[info] Writing video subtitles to:"_s;
 const QString cancelledText = u"Cancelled"_s;
 
-bool isFinished(const DownloadJob *job)
+std::optional<QString> stepText(YtDlpOutput::Step step)
 {
-    return job->status() == JobStatus::Done || job->status() == JobStatus::Failed
-        || job->status() == JobStatus::Cancelled;
+    switch (step) {
+    case YtDlpOutput::Step::Unchanged:
+        return std::nullopt;
+    case YtDlpOutput::Step::FetchingInfo:
+        return u"Fetching video info…"_s;
+    case YtDlpOutput::Step::DownloadingChat:
+        return u"Downloading live chat…"_s;
+    case YtDlpOutput::Step::WritingMetadata:
+        return u"Writing metadata…"_s;
+    case YtDlpOutput::Step::ExtractingChat:
+        return u"Extracting live chat…"_s;
+    }
+    return std::nullopt;
+}
+
+bool isBlank(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 QString joinPath(const QString &folder, const QString &name)
@@ -79,15 +93,13 @@ void DownloadService::cancel(DownloadJob *job)
     if (!job)
         return;
     if (job->status() == JobStatus::Queued) {
-        job->setStatus(JobStatus::Cancelled);
-        job->setStatusText(u"Cancelled before starting"_s);
+        job->setStatus(JobStatus::Cancelled, u"Cancelled before starting"_s);
         return;
     }
     // While yt-dlp is being located or the chat converted there is nothing to stop.
     const bool isRunningOne = m_runningJob && m_runningJob->id() == job->id();
     if (job->status() == JobStatus::Running && isRunningOne && m_process) {
-        job->setStatus(JobStatus::Cancelled);
-        job->setStatusText(cancelledText);
+        job->setStatus(JobStatus::Cancelled, cancelledText);
         m_process->kill();
     }
 }
@@ -102,7 +114,7 @@ void DownloadService::remove(DownloadJob *job)
 
 void DownloadService::clearFinished()
 {
-    removeJobs(isFinished);
+    removeJobs(std::mem_fn(&DownloadJob::isFinished));
 }
 
 bool DownloadService::looksLikeYouTubeUrl(const QString &url)
@@ -143,8 +155,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
     const QPointer<DownloadService> self(this);
     setBusy(true);
     m_runningJob = job;
-    job->setStatus(JobStatus::Running);
-    job->setStatusText(u"Locating yt-dlp…"_s);
+    job->setStatus(JobStatus::Running, u"Locating yt-dlp…"_s);
     const auto finish = qScopeGuard([this, self, job] {
         if (!self)
             return;
@@ -197,16 +208,12 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
             // Lines are handled as they arrive; the connections end with this block.
             QObject lineReader;
             connect(&process, &QProcess::readyReadStandardOutput, &lineReader, [&] {
-                for (const QString &line : standardOutput.feed(process.readAllStandardOutput())) {
-                    if (self)
-                        onLine(job, line);
-                }
+                if (self)
+                    onLines(job, standardOutput.feed(process.readAllStandardOutput()));
             });
             connect(&process, &QProcess::readyReadStandardError, &lineReader, [&] {
-                for (const QString &line : standardError.feed(process.readAllStandardError())) {
-                    if (self)
-                        onLine(job, line);
-                }
+                if (self)
+                    onLines(job, standardError.feed(process.readAllStandardError()));
             });
 
             if (!co_await startProcess(process, executable, arguments)) {
@@ -224,10 +231,8 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
             m_process = nullptr;
         }
         // A last line without a line end is still a line.
-        for (OutputLines *stream : {&standardOutput, &standardError}) {
-            for (const QString &line : stream->finish())
-                onLine(job, line);
-        }
+        for (OutputLines *stream : {&standardOutput, &standardError})
+            onLines(job, stream->finish());
 
         if (job->status() == JobStatus::Cancelled)
             co_return;
@@ -251,39 +256,26 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
         co_return;
     }
-    job->setStatus(JobStatus::Done);
-    job->setStatusText(u"Saved "_s + QString::number(fileCount) + (fileCount == 1 ? u" file"_s : u" files"_s));
+    job->setStatus(JobStatus::Done,
+                   u"Saved "_s + QString::number(fileCount) + (fileCount == 1 ? u" file"_s : u" files"_s));
 }
 
-void DownloadService::onLine(DownloadJob *job, const QString &line)
+void DownloadService::onLines(DownloadJob *job, QStringList lines)
 {
     // Checked without a trimmed copy: a flooding yt-dlp sends many thousands of lines a second.
-    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); }))
-        return;
-    job->appendLog(line);
+    lines.removeIf(isBlank);
+    job->appendLog(lines);
     // A cancelled run keeps its final text whatever yt-dlp prints while it ends.
     if (job->status() != JobStatus::Running)
         return;
-
-    if (line.contains(infoSubtitlesMarker)) {
-        const QString path = line.sliced(line.lastIndexOf(subtitlesMarker) + subtitlesMarker.size()).trimmed();
-        if (!path.isEmpty())
-            job->appendOutputFile(path);
-        job->setStatusText(u"Downloading live chat…"_s);
-    } else if (line.startsWith(u"[youtube]"_s) && line.contains(u"Downloading"_s)) {
-        job->setStatusText(u"Fetching video info…"_s);
-    } else if (line.contains(u"[info]"_s) && line.contains(u".info.json"_s)) {
-        job->setStatusText(u"Writing metadata…"_s);
-    } else if (line.contains(u"Extracting"_s)) {
-        job->setStatusText(u"Extracting live chat…"_s);
-    }
-
-    if (!job->hasTitle() && line.contains(subtitlesMarker)) {
-        const QString path = line.sliced(line.lastIndexOf(subtitlesMarker) + subtitlesMarker.size()).trimmed();
-        const QString fileName = QFileInfo(path).fileName();
-        const qsizetype bracket = fileName.lastIndexOf(u" ["_s);
-        if (bracket > 0)
-            job->setTitle(fileName.left(bracket));
+    for (const QString &line : std::as_const(lines)) {
+        const YtDlpOutput::DownloadLine meaning = YtDlpOutput::readDownloadLine(line);
+        if (meaning.chatFile)
+            job->appendOutputFile(*meaning.chatFile);
+        if (const auto text = stepText(meaning.step))
+            job->setStatusText(*text);
+        if (meaning.title && !job->hasTitle())
+            job->setTitle(*meaning.title);
     }
 }
 
@@ -291,18 +283,13 @@ std::optional<QString> DownloadService::friendlyError(const DownloadJob *job) co
 {
     const QStringList log = job->log();
     for (auto line = log.crbegin(); line != log.crend(); ++line) {
-        if (!line->startsWith(u"ERROR:"_s))
+        const std::optional<YtDlpOutput::Failure> failure = YtDlpOutput::readDownloadLine(*line).failure;
+        if (!failure)
             continue;
-        const QString reason = line->sliced(6).trimmed();
-        const QString lower = reason.toLower();
-        if (lower.contains(u"private"_s))
-            return u"This video is private, so its chat cannot be downloaded."_s;
-        if (lower.contains(u"unavailable"_s))
-            return u"This video is unavailable."_s;
         // A bare "ERROR:" explains nothing; the exit code says more.
-        if (reason.isEmpty())
+        if (failure->reason.isEmpty())
             return std::nullopt;
-        return reason;
+        return failure->reason;
     }
     return std::nullopt;
 }
@@ -311,8 +298,9 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
 {
     const QPointer<DownloadJob> guard(job);
     const QStringList files = job->outputFiles();
-    const auto raw = std::find_if(files.cbegin(), files.cend(),
-                                  [](const QString &file) { return file.endsWith(rawChatEnding); });
+    const auto raw = std::find_if(files.cbegin(), files.cend(), [](const QString &file) {
+        return YtDlpOutput::isLiveChatFile(file);
+    });
     if (raw == files.cend())
         co_return;
     const QString rawPath = *raw;
@@ -321,23 +309,17 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         co_return;
     job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
 
-    std::optional<QString> converted;
-    QString failure;
-    try {
-        converted = co_await ChatConverter::convert(format, rawPath);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const ConversionOutcome<std::optional<QString>> converted = co_await ChatConverter::convert(format, rawPath);
     if (!guard)
         co_return;
-    if (!failure.isNull()) {
+    if (converted.error) {
         // The raw file stays and is the job's only result.
-        job->appendLog(u"Post-processing failed: "_s + failure);
+        job->appendLog(u"Post-processing failed: "_s + converted.error->message());
         co_return;
     }
-    if (!converted)
+    if (!converted.value)
         co_return;
-    job->appendOutputFile(*converted);
+    job->appendOutputFile(*converted.value);
 
     if (!job->options().keepRawJson() && QFile::remove(rawPath)) {
         QStringList kept = job->outputFiles();
@@ -348,9 +330,8 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
 
 void DownloadService::fail(DownloadJob *job, const QString &reason)
 {
-    job->setStatus(JobStatus::Failed);
-    job->setStatusText(u"Failed"_s);
     job->setErrorText(reason);
+    job->setStatus(JobStatus::Failed, u"Failed"_s);
 }
 
 void DownloadService::adopt(DownloadJob *job)
@@ -382,7 +363,7 @@ void DownloadService::setBusy(bool busy)
 void DownloadService::updateHasFinished()
 {
     const QList<DownloadJob *> jobs = m_jobs->jobs();
-    const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), isFinished);
+    const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), std::mem_fn(&DownloadJob::isFinished));
     if (m_hasFinished == hasFinished)
         return;
     m_hasFinished = hasFinished;

@@ -55,7 +55,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> pump();
     QCoro::Task<> run(DownloadJob *job);
-    void onLine(DownloadJob *job, const QString &line);
+    // Handles the lines of one chunk of yt-dlp's output together.
+    void onLines(DownloadJob *job, QStringList lines);
     std::optional<QString> friendlyError(const DownloadJob *job) const;
     QCoro::Task<> postProcess(DownloadJob *job);
     void fail(DownloadJob *job, const QString &reason);

@@ -42,7 +42,10 @@ AppCard {
                     anchors.centerIn: parent
                     visible: card.job.status !== JobStatus.Running
                     size: 24
-                    name: ["schedule", "", "check_circle", "error", "cancel"][card.job.status]
+                    name: card.job.status === JobStatus.Done ? "check_circle"
+                        : card.job.status === JobStatus.Failed ? "error"
+                        : card.job.status === JobStatus.Cancelled ? "cancel"
+                        : "schedule"
                     color: card.job.status === JobStatus.Done ? Theme.success
                          : card.job.status === JobStatus.Failed ? Theme.failure
                          : Theme.muted
@@ -86,17 +89,16 @@ AppCard {
                     tooltip: card.job.status === JobStatus.Queued ? "Remove from queue" : "Cancel"
                     onClicked: card.cancel()
                 }
-                // Every status after Done is a failure of some kind, and may be tried again.
                 AppIconButton {
                     objectName: "retryButton"
-                    visible: card.job.status > JobStatus.Done
+                    visible: card.job.canRetry
                     icon.name: "refresh"
                     tooltip: "Try again"
                     onClicked: card.retry()
                 }
                 AppIconButton {
                     objectName: "removeButton"
-                    visible: card.job.status >= JobStatus.Done
+                    visible: card.job.isFinished
                     icon.name: "delete_outline"
                     tooltip: "Remove"
                     onClicked: card.remove()
@@ -197,11 +199,12 @@ AppCard {
         }
     }
 
-    // One produced file; "(missing)" follows the disk on every redraw of the queue.
+    // One produced file; "(missing)" follows the disk whenever the queue changes.
     component FileRow: RowLayout {
         id: fileRow
         property string filePath
-        // Tested again on every redraw of the queue, which the revision stands for.
+        // Tested again whenever a job comes or goes or changes its status or files, which the revision
+        // stands for.
         readonly property bool missing: AppScope.downloads.jobs.revision >= 0 && !Desktop.fileExists(filePath)
         spacing: 6
 

@@ -1,0 +1,119 @@
+#include "ytdlp_output.h"
+
+#include "core/video_site.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace YtDlpOutput {
+
+namespace {
+
+constexpr QStringView subtitlesMarker = u"Writing video subtitles to:";
+constexpr QStringView errorMarker = u"ERROR:";
+
+// The path after the last subtitles marker of the line, or nothing when the line has no marker.
+std::optional<QString> subtitlesPath(QStringView line)
+{
+    const qsizetype marker = line.lastIndexOf(subtitlesMarker);
+    if (marker < 0)
+        return std::nullopt;
+    return line.sliced(marker + subtitlesMarker.size()).trimmed().toString();
+}
+
+// "My Stream [abc].live_chat.json" gives "My Stream"; a name without " [" after its first character gives
+// nothing.
+std::optional<QString> titleOfChatFile(const QString &path)
+{
+    // Only the name is read: QFileInfo splits the path by the platform's rules and touches no disk here.
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype bracket = fileName.lastIndexOf(u" ["_s);
+    if (bracket <= 0)
+        return std::nullopt;
+    return fileName.left(bracket);
+}
+
+Failure failureOf(QStringView detail)
+{
+    const QString lower = detail.toString().toLower();
+    if (lower.contains(u"private"_s))
+        return {detail.toString(), u"This video is private, so its chat cannot be downloaded."_s};
+    if (lower.contains(u"unavailable"_s))
+        return {detail.toString(), u"This video is unavailable."_s};
+    return {detail.toString(), detail.toString()};
+}
+
+} // namespace
+
+bool isLiveChatFile(QStringView path)
+{
+    return path.endsWith(liveChatSuffix);
+}
+
+DownloadLine readDownloadLine(QStringView line)
+{
+    DownloadLine meaning;
+    const std::optional<QString> path = subtitlesPath(line);
+    if (path && line.contains(u"[info] Writing video subtitles to:")) {
+        meaning.step = Step::DownloadingChat;
+        if (!path->isEmpty())
+            meaning.chatFile = *path;
+    } else if (line.startsWith(u"[youtube]") && line.contains(u"Downloading")) {
+        meaning.step = Step::FetchingInfo;
+    } else if (line.contains(u"[info]") && line.contains(u".info.json")) {
+        meaning.step = Step::WritingMetadata;
+    } else if (line.contains(u"Extracting")) {
+        meaning.step = Step::ExtractingChat;
+    }
+    if (path)
+        meaning.title = titleOfChatFile(*path);
+    if (line.startsWith(errorMarker))
+        meaning.failure = failureOf(line.sliced(errorMarker.size()).trimmed());
+    return meaning;
+}
+
+std::optional<FavouriteChannel> readChannelLine(QStringView line)
+{
+    // Pieces after the third are ignored, so a "|" inside the name shifts them; they are not trimmed.
+    const QList<QStringView> pieces = line.trimmed().split(u'|');
+    if (pieces.size() < 3 || pieces.at(1).isEmpty())
+        return std::nullopt;
+    const QString id = pieces.at(1).toString();
+    const QString name = pieces.at(0).isEmpty() ? u"YouTube channel"_s : pieces.at(0).toString();
+    const QString url = pieces.at(2).isEmpty() ? VideoSite::channelUrl(id) : pieces.at(2).toString();
+    return FavouriteChannel(id, name, url);
+}
+
+std::optional<FavouriteChannel> readChannel(QStringView output)
+{
+    for (const QStringView line : output.tokenize(u'\n')) {
+        if (line.contains(u'|'))
+            return readChannelLine(line);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListedStream> readListingLine(QStringView line)
+{
+    if (line.trimmed().isEmpty())
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject entry = document.object();
+    const QJsonValue title = entry.value("title"_L1);
+    if (!title.isUndefined() && !title.isNull() && !title.isString())
+        return std::nullopt;
+    const QJsonValue id = entry.value("id"_L1);
+    if (!id.isString() || id.toString().isEmpty())
+        return std::nullopt;
+    const QString trimmedTitle = title.toString().trimmed();
+    return ListedStream{id.toString(), trimmedTitle.isEmpty() ? id.toString() : trimmedTitle,
+                        entry.value("live_status"_L1) == QJsonValue(u"is_live"_s)};
+}
+
+} // namespace YtDlpOutput

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "models/favourite_channel.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// What yt-dlp's console output means to Quillory, read one line at a time. Pure functions: no state,
+// no files, no processes; the services decide what to do with the meaning.
+namespace YtDlpOutput {
+
+// yt-dlp names the live-chat track of a video "<title> [<id>].live_chat.json".
+inline constexpr QStringView liveChatSuffix = u".live_chat.json";
+bool isLiveChatFile(QStringView path);
+
+// How far a download has come, as its lines tell.
+enum class Step { Unchanged, FetchingInfo, DownloadingChat, WritingMetadata, ExtractingChat };
+
+// An "ERROR:" line.
+struct Failure
+{
+    QString detail; // what follows "ERROR:", trimmed; empty when nothing does
+    QString reason; // the same in plain words for the user; empty when the line explains nothing
+};
+
+// What one line of a download run means; most lines mean nothing.
+struct DownloadLine
+{
+    Step step = Step::Unchanged;
+    std::optional<QString> chatFile; // the live-chat file that yt-dlp announces it writes
+    std::optional<QString> title;    // the video's title, read from the name of that file
+    std::optional<Failure> failure;
+};
+
+DownloadLine readDownloadLine(QStringView line);
+
+// A resolution run prints "name|id|url": one line of it, or nothing when the line holds no channel.
+std::optional<FavouriteChannel> readChannelLine(QStringView line);
+// The whole output of a resolution run: the first line that holds "|" decides.
+std::optional<FavouriteChannel> readChannel(QStringView output);
+
+// One entry of a listing run (one JSON object a line).
+struct ListedStream
+{
+    QString id;
+    QString title; // trimmed; the id when the entry has no title
+    bool isLive = false;
+};
+
+// Nothing for a line that is blank, is no JSON object, or lacks a usable id or title.
+std::optional<ListedStream> readListingLine(QStringView line);
+
+} // namespace YtDlpOutput
