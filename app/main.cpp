@@ -1,7 +1,9 @@
+#include "core/app_release.h"
 #include "core/app_services.h"
 #include "core/debug_log.h"
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_theme_service.h"
+#include "pelmar_update_checker/update_service.h"
 #include "platform/package_info.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
@@ -57,6 +59,13 @@ int main(int argc, char *argv[])
         settings.init();
     } catch (const std::exception &error) {
         debugLog(u"SettingsService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
+    }
+
+    // In the background: the window opens before the first check has ended, and a failed check is silent.
+    try {
+        UpdateService::instance()->init(AppRelease::updateConfig());
+    } catch (const std::exception &error) {
+        debugLog(u"UpdateService.init failed (non-fatal): "_s + QString::fromUtf8(error.what()));
     }
 
     // One locator for all, so the built-in yt-dlp is extracted at most once per run.
