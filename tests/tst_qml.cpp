@@ -11,15 +11,14 @@
 
 #include <QCoroQml>
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
 
 #include <memory>
@@ -93,7 +92,7 @@ public:
                     [] { return PackageInfo::fromProductVersion(u"1.0.0+22"_s); })
     {
         UpdateService::provideInstance(&m_service);
-        publish(22, 0);
+        m_server.serveRelease(22, 0, installerName);
         QCoro::waitFor(m_service.init(m_server.config()));
     }
 
@@ -105,7 +104,7 @@ public:
     Q_INVOKABLE void holdInstaller(bool sizeKnown)
     {
         m_server.holdInstaller(installerName, installerBytes(64 * 1024),
-                               sizeKnown ? ReleaseServer::Length::Given : ReleaseServer::Length::NotGiven);
+                               sizeKnown ? ReleaseServer::Transfer::WithLength : ReleaseServer::Transfer::Chunked);
     }
     Q_INVOKABLE bool downloadHeld() const { return m_server.heldTransfers() > 0; }
     Q_INVOKABLE void finishDownload() { m_server.finishHeld(); }
@@ -124,9 +123,7 @@ public:
 private:
     void publish(int latest, int minimum)
     {
-        m_server.serveManifest({{u"windowsBuildNumber"_s, latest},
-                                {u"minWindowsBuild"_s, minimum},
-                                {u"windowsInstallerUrl"_s, m_server.installerUrl(installerName)}});
+        m_server.serveRelease(latest, minimum, installerName);
         QCoro::waitFor(m_service.check());
     }
 

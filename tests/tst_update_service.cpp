@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(CodeSignature)
-Q_DECLARE_METATYPE(ReleaseServer::Length)
+Q_DECLARE_METATYPE(ReleaseServer::Transfer)
 
 namespace {
 
@@ -195,6 +195,8 @@ private Q_SLOTS:
             UpdateStatus::WindowsUpdate, false);
         row("installed 22, latest 23, minimum 23", u"1.4.0+22"_s,
             R"({"windowsBuildNumber":23,"minWindowsBuild":23})", UpdateStatus::WindowsUpdate, true);
+        row("installed 23, latest 24, minimum 23", u"1.4.0+23"_s,
+            R"({"windowsBuildNumber":24,"minWindowsBuild":23})", UpdateStatus::WindowsUpdate, false);
         row("installed 24, latest 23, minimum 30", u"1.4.0+24"_s,
             R"({"windowsBuildNumber":23,"minWindowsBuild":30})", UpdateStatus::UpToDate, false);
         row("product version without a build", u"1.4.0"_s, R"({"windowsBuildNumber":1})", UpdateStatus::WindowsUpdate,
@@ -483,19 +485,22 @@ private Q_SLOTS:
 
     void updateInstallsAndExits_data()
     {
-        QTest::addColumn<ReleaseServer::Length>("length");
+        QTest::addColumn<ReleaseServer::Transfer>("transfer");
         QTest::addColumn<qreal>("halfway");
-        QTest::newRow("with a length") << ReleaseServer::Length::Given << 0.5;
-        QTest::newRow("without a length") << ReleaseServer::Length::NotGiven << 0.0;
+        QTest::addColumn<qreal>("last");
+        QTest::newRow("with a length") << ReleaseServer::Transfer::WithLength << 0.5 << 1.0;
+        QTest::newRow("without a length") << ReleaseServer::Transfer::Chunked << 0.0 << 0.0;
+        // The length counts compressed bytes, which never arrive as such.
+        QTest::newRow("compressed") << ReleaseServer::Transfer::Compressed << 0.0 << 0.0;
     }
 
     void updateInstallsAndExits()
     {
-        QFETCH(ReleaseServer::Length, length);
+        QFETCH(ReleaseServer::Transfer, transfer);
         QFETCH(qreal, halfway);
         Harness h;
         const QString name = u"quillory-setup.exe"_s;
-        h.server.holdInstaller(name, s_installer, length);
+        h.server.holdInstaller(name, s_installer, transfer);
         h.offer(h.server.installerUrl(name));
 
         // An installer left from an earlier attempt is replaced.
@@ -516,7 +521,7 @@ private Q_SLOTS:
         QCOMPARE(h.progress.first(), 0.0);
         for (qsizetype i = 1; i < h.progress.size(); ++i)
             QVERIFY(h.progress[i] > h.progress[i - 1]);
-        QCOMPARE(h.progress.last(), length == ReleaseServer::Length::Given ? 1.0 : 0.0);
+        QTEST(h.progress.last(), "last");
         QVERIFY2(h.service.errorText().isEmpty(), qPrintable(h.service.errorText()));
 
         // The complete file was checked before it took its name and was opened; a second later the

@@ -16,17 +16,19 @@ namespace {
 const QString bucket = u"test-bucket"_s;
 const QString installersPath = u"/installers/"_s;
 
+using Transfer = ReleaseServer::Transfer;
+
 // One piece of a body as it goes on the wire: as it is, or as one chunk of a chunked transfer.
-QByteArray onWire(const QByteArray &bytes, ReleaseServer::Length length)
+QByteArray onWire(const QByteArray &bytes, Transfer transfer)
 {
-    if (length == ReleaseServer::Length::Given || bytes.isEmpty())
+    if (transfer != Transfer::Chunked || bytes.isEmpty())
         return bytes;
     return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
 }
 
-QByteArray ending(ReleaseServer::Length length)
+QByteArray ending(Transfer transfer)
 {
-    return length == ReleaseServer::Length::Given ? QByteArray() : QByteArray("0\r\n\r\n");
+    return transfer == Transfer::Chunked ? QByteArray("0\r\n\r\n") : QByteArray();
 }
 
 } // namespace
@@ -55,6 +57,13 @@ QString ReleaseServer::installerUrl(const QString &name) const
     return origin() + installersPath + name;
 }
 
+void ReleaseServer::serveRelease(int latest, int minimum, const QString &installerName)
+{
+    serveManifest({{u"windowsBuildNumber"_s, latest},
+                   {u"minWindowsBuild"_s, minimum},
+                   {u"windowsInstallerUrl"_s, installerUrl(installerName)}});
+}
+
 void ReleaseServer::serveManifest(const QJsonObject &manifest)
 {
     serveManifest(200, QJsonDocument(manifest).toJson(QJsonDocument::Compact));
@@ -72,21 +81,28 @@ void ReleaseServer::holdManifest()
     m_holdManifest = true;
 }
 
-void ReleaseServer::serveInstaller(const QString &name, const QByteArray &bytes, Length length)
+ReleaseServer::Installer ReleaseServer::installer(const QByteArray &bytes, Transfer transfer, bool held)
 {
-    m_installers.insert(name, {bytes, length, false});
+    // HTTP's "deflate" is a zlib stream: qCompress's without its leading length.
+    const QByteArray body = transfer == Transfer::Compressed ? qCompress(bytes).sliced(4) : bytes;
+    return {body, transfer, held};
 }
 
-void ReleaseServer::holdInstaller(const QString &name, const QByteArray &bytes, Length length)
+void ReleaseServer::serveInstaller(const QString &name, const QByteArray &bytes, Transfer transfer)
 {
-    m_installers.insert(name, {bytes, length, true});
+    m_installers.insert(name, installer(bytes, transfer, false));
+}
+
+void ReleaseServer::holdInstaller(const QString &name, const QByteArray &bytes, Transfer transfer)
+{
+    m_installers.insert(name, installer(bytes, transfer, true));
 }
 
 void ReleaseServer::finishHeld()
 {
     for (const HeldTransfer &transfer : std::as_const(m_held)) {
         if (transfer.socket)
-            transfer.socket->write(onWire(transfer.rest, transfer.length) + ending(transfer.length));
+            transfer.socket->write(onWire(transfer.rest, transfer.transfer) + ending(transfer.transfer));
     }
     m_held.clear();
 }
@@ -136,19 +152,22 @@ void ReleaseServer::missingHandler(const QHttpServerRequest &request, QTcpSocket
 // Written by hand: the responder always states the length, and cannot stop halfway.
 void ReleaseServer::sendInstaller(QTcpSocket *socket, const Installer &installer)
 {
+    const QByteArray &body = installer.body;
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-    if (installer.length == Length::Given)
-        head += "Content-Length: " + QByteArray::number(installer.bytes.size()) + "\r\n";
-    else
+    if (installer.transfer == Transfer::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (installer.transfer == Transfer::Compressed)
+        head += "Content-Encoding: deflate\r\n";
     head += "\r\n";
 
-    const qsizetype now = installer.held ? installer.bytes.size() / 2 : installer.bytes.size();
-    socket->write(head + onWire(installer.bytes.first(now), installer.length));
+    const qsizetype now = installer.held ? body.size() / 2 : body.size();
+    socket->write(head + onWire(body.first(now), installer.transfer));
     if (installer.held)
-        m_held.append({socket, installer.bytes.sliced(now), installer.length});
+        m_held.append({socket, body.sliced(now), installer.transfer});
     else
-        socket->write(ending(installer.length));
+        socket->write(ending(installer.transfer));
 }
 
 WindowsPlatformDouble::WindowsPlatformDouble(const QString &temporaryFolder)

@@ -27,15 +27,19 @@ public:
     UpdateConfig config() const;
     QString installerUrl(const QString &name) const;
 
+    // A manifest naming the installer under this server's /installers/.
+    void serveRelease(int latest, int minimum, const QString &installerName);
     void serveManifest(const QJsonObject &manifest);
     void serveManifest(int status, const QByteArray &body);
     // Takes manifest requests and never answers them.
     void holdManifest();
 
-    enum class Length { Given, NotGiven };
-    void serveInstaller(const QString &name, const QByteArray &bytes, Length length = Length::Given);
-    // Sends the headers and the first half of the installer, then waits for finishHeld().
-    void holdInstaller(const QString &name, const QByteArray &bytes, Length length = Length::Given);
+    // How an installer travels: with its length, chunked without one, or deflated with the length
+    // of the compressed body.
+    enum class Transfer { WithLength, Chunked, Compressed };
+    void serveInstaller(const QString &name, const QByteArray &bytes, Transfer transfer = Transfer::WithLength);
+    // Sends the headers and the first half of the body, then waits for finishHeld().
+    void holdInstaller(const QString &name, const QByteArray &bytes, Transfer transfer = Transfer::WithLength);
     void finishHeld();
     // Stops listening and drops every connection: from now on nobody answers.
     void stop();
@@ -51,16 +55,18 @@ protected:
 private:
     struct Installer
     {
-        QByteArray bytes;
-        Length length = Length::Given;
+        QByteArray body; // as sent: deflated for a compressed transfer
+        Transfer transfer = Transfer::WithLength;
         bool held = false;
     };
     struct HeldTransfer
     {
         QPointer<QTcpSocket> socket;
         QByteArray rest;
-        Length length;
+        Transfer transfer;
     };
+
+    static Installer installer(const QByteArray &bytes, Transfer transfer, bool held);
 
     void sendInstaller(QTcpSocket *socket, const Installer &installer);
 

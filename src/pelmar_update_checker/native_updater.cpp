@@ -20,13 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The body's length as it arrives here, or -1. The length of a compressed transfer counts compressed
-// bytes, which the network layer has already expanded.
+// The body's length, or -1. The network layer states none for a compressed transfer, whose length
+// would count compressed bytes.
 qint64 expectedSize(const QNetworkReply &reply)
 {
-    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return -1;
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() ? length.toLongLong() : -1;
 }

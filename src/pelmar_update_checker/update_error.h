@@ -3,18 +3,12 @@
 #include <QString>
 #include <stdexcept>
 
-// A failed check or update attempt; the message describes it in plain words.
+// A failed check or update attempt; what() describes it in plain words, in UTF-8.
 class UpdateError : public std::runtime_error
 {
 public:
     explicit UpdateError(const QString &message)
         : std::runtime_error(message.toStdString())
-        , m_message(message)
     {
     }
-
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };

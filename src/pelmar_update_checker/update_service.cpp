@@ -170,9 +170,6 @@ QCoro::Task<> UpdateService::performUpdate()
         case UpdateStatus::WebRefresh:
             break;
         }
-    } catch (const UpdateError &error) {
-        if (self)
-            setErrorText(u"Update failed: "_s + error.message());
     } catch (const std::exception &error) {
         if (self)
             setErrorText(u"Update failed: "_s + QString::fromUtf8(error.what()));

@@ -44,7 +44,7 @@ UpdateStates::UpdateStates()
     }))
 {
     UpdateService::provideInstance(m_service.get());
-    m_server->serveManifest({{u"windowsBuildNumber"_s, 22}});
+    m_server->serveRelease(22, 0, installerName);
     QCoro::waitFor(m_service->init(m_server->config()));
 }
 
@@ -52,9 +52,7 @@ UpdateStates::~UpdateStates() = default;
 
 void UpdateStates::publish(int latest, int minimum)
 {
-    m_server->serveManifest({{u"windowsBuildNumber"_s, latest},
-                             {u"minWindowsBuild"_s, minimum},
-                             {u"windowsInstallerUrl"_s, m_server->installerUrl(installerName)}});
+    m_server->serveRelease(latest, minimum, installerName);
     QCoro::waitFor(m_service->check());
 }
 
