@@ -27,12 +27,16 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        // The update banner goes here, above every page.
+        // The update banner, above every page; it pushes them down while it shows.
         Item {
             id: bannerSlot
             objectName: "bannerSlot"
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+
+            UpdateBanner {
+                width: parent.width
+            }
         }
 
         StackView {

@@ -1,10 +1,15 @@
 // Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with the
 // services built as the app builds them: the fake yt-dlp is the user's chosen copy, and preferences
-// and downloads live in a temporary folder.
+// and downloads live in a temporary folder. The update service is the real one, on a stand-in
+// Windows, fetching from a release server on 127.0.0.1.
 
 #include "composition/app_services.h"
 #include "core/fonts.h"
+#include "pelmar_update_checker/update_service.h"
 #include "services/settings_service.h"
+#include "update_fixtures.h"
+
+#include <QCoroTask>
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +85,60 @@ private:
     QString m_downloadDir;
 };
 
+// Lets the QML tests publish releases and steer the installer's download and signature.
+class UpdateFixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString installerName = u"quillory-setup.exe"_s;
+
+    UpdateFixture(const QString &temporaryFolder)
+        : m_platform(new WindowsPlatformDouble(temporaryFolder))
+        , m_service(std::unique_ptr<UpdatePlatform>(m_platform),
+                    [] { return PackageInfo::fromProductVersion(u"1.0.0+22"_s); })
+    {
+        UpdateService::provideInstance(&m_service);
+        m_server.serveRelease(22, 0, installerName);
+        QCoro::waitFor(m_service.init(m_server.config()));
+    }
+
+    // A release newer than the installed build 22, forced or not, and a check that finds it.
+    Q_INVOKABLE void offer(bool forced) { publish(23, forced ? 23 : 0); }
+    Q_INVOKABLE void upToDate() { publish(22, 0); }
+
+    // The installer stops halfway until finishDownload(); a known size shows as 50 %.
+    Q_INVOKABLE void holdInstaller(bool sizeKnown)
+    {
+        m_server.holdInstaller(installerName, installerBytes(64 * 1024),
+                               sizeKnown ? ReleaseServer::Transfer::WithLength : ReleaseServer::Transfer::Chunked);
+    }
+    Q_INVOKABLE bool downloadHeld() const { return m_server.heldTransfers() > 0; }
+    Q_INVOKABLE void finishDownload() { m_server.finishHeld(); }
+
+    // Up to date, with no attempt running and no error left. Installers are signed by someone else,
+    // so no attempt ever gets as far as ending the process.
+    Q_INVOKABLE void reset()
+    {
+        m_platform->setSignature({CodeSignature::State::Valid, u"Someone Else"_s, {}});
+        m_server.finishHeld();
+        QTRY_VERIFY(!m_service.downloading());
+        upToDate();
+        QCoro::waitFor(m_service.performUpdate());
+    }
+
+private:
+    void publish(int latest, int minimum)
+    {
+        m_server.serveRelease(latest, minimum, installerName);
+        QCoro::waitFor(m_service.check());
+    }
+
+    ReleaseServer m_server;
+    WindowsPlatformDouble *m_platform;
+    UpdateService m_service;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -97,10 +156,13 @@ public Q_SLOTS:
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
         m_services = std::make_unique<AppServices>(m_dir.filePath(u"preferences.json"_s),
-                                                   m_dir.filePath(u"no-such-asset"_s));
+                                                   m_dir.filePath(u"no-such-asset"_s), std::nullopt);
         m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());
+
+        QDir().mkpath(m_dir.filePath(u"update-temp"_s));
+        m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -108,12 +170,14 @@ public Q_SLOTS:
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
+        qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "UpdateFixture", m_updates.get());
     }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
+    std::unique_ptr<UpdateFixture> m_updates;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)

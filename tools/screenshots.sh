@@ -7,6 +7,11 @@
 #                                             then a queue holding a running, a finished, a failed and
 #                                             a cancelled job (tests/fake_ytdlp stands in for yt-dlp)
 #   tools/screenshots.sh [OUT_DIR] gallery    the design kit's gallery, one PNG per theme
+#   tools/screenshots.sh [OUT_DIR] updates    the update banner above the gallery in each of its states:
+#                                             offered, downloading, failed with Retry, and the forced
+#                                             dialog, idle and downloading; one run per theme, as the
+#                                             forced dialog cannot be closed (the tests' stand-ins play
+#                                             the release server and Windows)
 #
 # Build first (scripts/build.sh, or the Debug build in build/).
 set -euo pipefail
@@ -19,6 +24,12 @@ mkdir -p "$out"
 case "$what" in
 gallery)
     xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/design_gallery/quillory_gallery --out "$out"
+    ;;
+updates)
+    for mode in dark light classic highContrast; do
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+            build/tools/design_gallery/quillory_gallery --out "$out" --updates --mode "$mode"
+    done
     ;;
 app)
     for mode in light dark classic highContrast; do
@@ -53,7 +64,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates]" >&2
     exit 2
     ;;
 esac

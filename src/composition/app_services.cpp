@@ -3,6 +3,7 @@
 #include "composition/app_scope.h"
 #include "core/debug_log.h"
 #include "pelmar_design/pelmar_theme_service.h"
+#include "pelmar_update_checker/update_service.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
@@ -24,7 +25,7 @@ void guarded(const QString &step, Step &&run)
 
 } // namespace
 
-AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset)
+AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates)
     : m_preferences(preferencesFile)
     , m_theme(*PelmarThemeService::instance())
 {
@@ -37,7 +38,9 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     m_settings = std::make_unique<SettingsService>(m_preferences);
     guarded(u"SettingsService.init"_s, [this] { m_settings->init(); });
 
-    // The update service starts its first check here, guarded the same way and not waited for.
+    // Not waited for: the window opens before the first check ends, and a failed check is silent.
+    if (updates)
+        guarded(u"UpdateService.init"_s, [&updates] { UpdateService::instance()->init(*updates); });
 
     // One locator for all, so the built-in yt-dlp is extracted at most once per run. The download
     // and channel services read the settings as they are at each use.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "composition/app_release.h"
 #include "platform/preference_store.h"
 #include "services/ytdlp_locator.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AppScope;
 class ChannelService;
@@ -18,9 +20,11 @@ class AppServices
 {
 public:
     // preferencesFile is the store behind the theme and the settings; ytDlpAsset is where the
-    // built-in yt-dlp lies. Tests point both elsewhere.
+    // built-in yt-dlp lies; updates is where releases are published. Tests point the first two
+    // elsewhere and leave the update service, a process-wide one, to stand-ins of their own.
     explicit AppServices(const QString &preferencesFile = PreferenceStore::defaultFilePath(),
-                         const QString &ytDlpAsset = YtDlpLocator::defaultAssetPath());
+                         const QString &ytDlpAsset = YtDlpLocator::defaultAssetPath(),
+                         std::optional<UpdateConfig> updates = AppRelease::updateConfig());
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;

@@ -7,12 +7,14 @@ import Quillory
 //   text        the label, shown as written (never upper-cased)
 //   icon.name   an optional leading icon: a Material Icons ligature such as "folder_open"
 //   compact     less padding and height, for tight rows
+//   foreground  the label's and icon's colour (the theme's), for a button on a coloured bar
 T.Button {
     id: control
 
     property bool compact: false
+    property color foreground: Theme.textButtonForeground
     readonly property bool hasIcon: icon.name !== ""
-    readonly property color contentColor: enabled ? Theme.textButtonForeground
+    readonly property color contentColor: enabled ? foreground
                                                   : Theme.withAlpha(Theme.onSurface, 0.38)
     readonly property real sidePadding: compact ? 8 : Theme.textButtonPadding
 

@@ -24,6 +24,11 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
+        // Shows nothing unless quillory_gallery --updates drives it.
+        UpdateBanner {
+            Layout.fillWidth: true
+        }
+
         PelmarGradientHeader {
             Layout.fillWidth: true
             leftPadding: 24

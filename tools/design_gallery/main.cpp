@@ -1,9 +1,11 @@
 // Renders every control of the design kit in each of the four themes to PNG files, for a look at
 // the styling as a user sees it: quillory_gallery [--out DIR] [--mode light|dark|classic|highContrast]
+// With --updates it renders the update banner's states instead, in one theme (dark unless --mode).
 
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_active_theme.h"
 #include "pelmar_design/pelmar_theme_service.h"
+#include "update_states.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -37,7 +39,12 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({u"out"_s, u"Folder for the PNG files."_s, u"dir"_s, u"."_s});
     parser.addOption({u"mode"_s, u"Only this theme mode."_s, u"mode"_s});
+    parser.addOption({u"updates"_s, u"The update banner's states, in one theme."_s});
     parser.process(app);
+
+    std::unique_ptr<UpdateStates> updates;
+    if (parser.isSet(u"updates"_s))
+        updates = std::make_unique<UpdateStates>();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
@@ -49,6 +56,12 @@ int main(int argc, char *argv[])
     QDir out(parser.value(u"out"_s));
     out.mkpath(u"."_s);
     QTextStream console(stdout);
+    if (updates) {
+        const QString name = parser.isSet(u"mode"_s) ? parser.value(u"mode"_s) : u"dark"_s;
+        PelmarThemeService::instance()->setMode(PelmarThemeModeX::fromPrefs(name));
+        settle(1500);
+        return updates->shoot(*window, out, name, console) ? 0 : 1;
+    }
     for (auto mode : {PelmarThemeMode::Light, PelmarThemeMode::Dark, PelmarThemeMode::Classic,
                       PelmarThemeMode::HighContrast}) {
         const QString name = PelmarThemeModeX::toPrefs(mode);
