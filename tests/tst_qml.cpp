@@ -4,10 +4,12 @@
 
 #include "composition/app_services.h"
 #include "core/fonts.h"
+#include "platform/preference_store.h"
 #include "services/settings_service.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -27,16 +29,21 @@ class FakeYtDlp : public QObject
     Q_OBJECT
     Q_PROPERTY(QString path READ path CONSTANT)
     Q_PROPERTY(QString downloadDir READ downloadDir CONSTANT)
+    // A locator like the app's whose built-in copy is this fake, for pages that take a locator.
+    Q_PROPERTY(YtDlpLocator *bundledLocator READ bundledLocator CONSTANT)
 
 public:
-    FakeYtDlp(const QString &stateDir, const QString &downloadDir)
+    FakeYtDlp(const QString &stateDir, const QString &downloadDir, const QString &preferencesFile)
         : m_stateDir(stateDir)
         , m_downloadDir(downloadDir)
+        , m_preferencesFile(preferencesFile)
+        , m_bundledLocator(path())
     {
     }
 
     QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
     QString downloadDir() const { return m_downloadDir; }
+    YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
 
     Q_INVOKABLE void reset() const
     {
@@ -74,10 +81,28 @@ public:
         qputenv("PATH", path.toLocal8Bit());
         return previous;
     }
+    // A folder that holds this fake under yt-dlp's own name, for the search path.
+    Q_INVOKABLE QString folderWithYtDlp() const
+    {
+        const QString folder = QDir(m_stateDir).filePath(u"search-path"_s);
+        const QString copy = QDir(folder).filePath(YtDlpLocator::executableName());
+        if (!QFile::exists(copy) && !(QDir().mkpath(folder) && QFile::copy(path(), copy)))
+            qWarning("could not copy the fake yt-dlp to %s", qPrintable(copy));
+        return folder;
+    }
+    // The text stored under the key, as the next start would read it; "" when there is none.
+    Q_INVOKABLE QString storedText(const QString &key) const
+    {
+        PreferenceStore store(m_preferencesFile);
+        store.open();
+        return store.text(key).value_or(QString());
+    }
 
 private:
     QString m_stateDir;
     QString m_downloadDir;
+    QString m_preferencesFile;
+    YtDlpLocator m_bundledLocator;
 };
 
 class Setup : public QObject
@@ -88,6 +113,8 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this run's own, where the fake's locator extracts its built-in copy.
+        QCoreApplication::setApplicationName(u"tst_qml-"_s + QFileInfo(m_dir.path()).fileName());
         QQuickStyle::setStyle(u"Material"_s);
         registerBundledFonts();
 
@@ -96,9 +123,9 @@ public Q_SLOTS:
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
-        m_services = std::make_unique<AppServices>(m_dir.filePath(u"preferences.json"_s),
-                                                   m_dir.filePath(u"no-such-asset"_s));
-        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
+        const QString preferences = m_dir.filePath(u"preferences.json"_s);
+        m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s));
+        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s), preferences);
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());
     }
@@ -108,6 +135,13 @@ public Q_SLOTS:
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
+    }
+
+    void cleanupTestCase()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (data.endsWith(QCoreApplication::applicationName()))
+            QDir(data).removeRecursively();
     }
 
 private:
