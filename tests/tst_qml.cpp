@@ -1,12 +1,14 @@
 // Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with the
 // services built as the app builds them: the fake yt-dlp is the user's chosen copy, and preferences
-// and downloads live in a temporary folder.
+// and downloads live in a temporary folder. Addresses that pages open outside the app are caught
+// here rather than handed to a browser or mail program.
 
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,8 @@ class FakeYtDlp : public QObject
     Q_PROPERTY(QString downloadDir READ downloadDir CONSTANT)
     // A locator like the app's whose built-in copy is this fake, for pages that take a locator.
     Q_PROPERTY(YtDlpLocator *bundledLocator READ bundledLocator CONSTANT)
+    // What this build stamped as its version, "<version>+<build>".
+    Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
 
 public:
     FakeYtDlp(const QString &stateDir, const QString &downloadDir, const QString &preferencesFile)
@@ -44,6 +48,7 @@ public:
     QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
     QString downloadDir() const { return m_downloadDir; }
     YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
+    QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }
 
     Q_INVOKABLE void reset() const
     {
@@ -105,6 +110,54 @@ private:
     YtDlpLocator m_bundledLocator;
 };
 
+// Stands in for the browser and the mail program: catches the addresses of the schemes it is told to
+// catch. An address of any other scheme goes to the platform, which under the offscreen platform
+// refuses it, as a machine without a browser or mail program would.
+class OpenedAddresses : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList addresses READ addresses NOTIFY addressesChanged)
+
+public:
+    ~OpenedAddresses() override
+    {
+        for (const QString &scheme : std::as_const(m_schemes))
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    // Each address fully percent-encoded, as the receiving program gets it.
+    QStringList addresses() const { return m_addresses; }
+
+    Q_INVOKABLE void catchScheme(const QString &scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+        m_schemes.append(scheme);
+    }
+    // Lets nothing be caught and forgets what was.
+    Q_INVOKABLE void reset()
+    {
+        for (const QString &scheme : std::as_const(m_schemes))
+            QDesktopServices::unsetUrlHandler(scheme);
+        m_schemes.clear();
+        m_addresses.clear();
+        Q_EMIT addressesChanged();
+    }
+
+public Q_SLOTS:
+    void open(const QUrl &address)
+    {
+        m_addresses.append(QString::fromUtf8(address.toEncoded()));
+        Q_EMIT addressesChanged();
+    }
+
+Q_SIGNALS:
+    void addressesChanged();
+
+private:
+    QStringList m_schemes;
+    QStringList m_addresses;
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -135,6 +188,7 @@ public Q_SLOTS:
         // Qt 6.4 does not search the resource modules by itself.
         engine->addImportPath(u"qrc:/qt/qml"_s);
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
+        qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "OpenedAddresses", &m_opened);
     }
 
     void cleanupTestCase()
@@ -148,6 +202,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
+    OpenedAddresses m_opened;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)
