@@ -1,18 +1,22 @@
 // Runs the Qt Quick tests in tests/qml against the real QML module, in the Material style, with the
 // services built as the app builds them: the fake yt-dlp is the user's chosen copy, and preferences
 // and downloads live in a temporary folder. The update service is the real one, on a stand-in
-// Windows, fetching from a release server on 127.0.0.1.
+// Windows, fetching from a release server on 127.0.0.1. Addresses that pages open outside the app are
+// caught here rather than handed to a browser or mail program.
 
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "pelmar_update_checker/update_service.h"
+#include "platform/preference_store.h"
 #include "services/settings_service.h"
 #include "update_fixtures.h"
 
 #include <QCoroTask>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -32,16 +36,24 @@ class FakeYtDlp : public QObject
     Q_OBJECT
     Q_PROPERTY(QString path READ path CONSTANT)
     Q_PROPERTY(QString downloadDir READ downloadDir CONSTANT)
+    // A locator like the app's whose built-in copy is this fake, for pages that take a locator.
+    Q_PROPERTY(YtDlpLocator *bundledLocator READ bundledLocator CONSTANT)
+    // What this build stamped as its version, "<version>+<build>".
+    Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
 
 public:
-    FakeYtDlp(const QString &stateDir, const QString &downloadDir)
+    FakeYtDlp(const QString &stateDir, const QString &downloadDir, const QString &preferencesFile)
         : m_stateDir(stateDir)
         , m_downloadDir(downloadDir)
+        , m_preferencesFile(preferencesFile)
+        , m_bundledLocator(path())
     {
     }
 
     QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
     QString downloadDir() const { return m_downloadDir; }
+    YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
+    QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }
 
     Q_INVOKABLE void reset() const
     {
@@ -79,10 +91,76 @@ public:
         qputenv("PATH", path.toLocal8Bit());
         return previous;
     }
+    // A folder that holds this fake under yt-dlp's own name, for the search path.
+    Q_INVOKABLE QString folderWithYtDlp() const
+    {
+        const QString folder = QDir(m_stateDir).filePath(u"search-path"_s);
+        const QString copy = QDir(folder).filePath(YtDlpLocator::executableName());
+        if (!QFile::exists(copy) && !(QDir().mkpath(folder) && QFile::copy(path(), copy)))
+            qWarning("could not copy the fake yt-dlp to %s", qPrintable(copy));
+        return folder;
+    }
+    // The text stored under the key, as the next start would read it; "" when there is none.
+    Q_INVOKABLE QString storedText(const QString &key) const
+    {
+        PreferenceStore store(m_preferencesFile);
+        store.open();
+        return store.text(key).value_or(QString());
+    }
 
 private:
     QString m_stateDir;
     QString m_downloadDir;
+    QString m_preferencesFile;
+    YtDlpLocator m_bundledLocator;
+};
+
+// Stands in for the browser and the mail program: catches the addresses of the schemes it is told to
+// catch. An address of any other scheme goes to the platform, which under the offscreen platform
+// refuses it, as a machine without a browser or mail program would.
+class OpenedAddresses : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList addresses READ addresses NOTIFY addressesChanged)
+
+public:
+    ~OpenedAddresses() override
+    {
+        for (const QString &scheme : std::as_const(m_schemes))
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    // Each address fully percent-encoded, as the receiving program gets it.
+    QStringList addresses() const { return m_addresses; }
+
+    Q_INVOKABLE void catchScheme(const QString &scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+        m_schemes.append(scheme);
+    }
+    // Lets nothing be caught and forgets what was.
+    Q_INVOKABLE void reset()
+    {
+        for (const QString &scheme : std::as_const(m_schemes))
+            QDesktopServices::unsetUrlHandler(scheme);
+        m_schemes.clear();
+        m_addresses.clear();
+        Q_EMIT addressesChanged();
+    }
+
+public Q_SLOTS:
+    void open(const QUrl &address)
+    {
+        m_addresses.append(QString::fromUtf8(address.toEncoded()));
+        Q_EMIT addressesChanged();
+    }
+
+Q_SIGNALS:
+    void addressesChanged();
+
+private:
+    QStringList m_schemes;
+    QStringList m_addresses;
 };
 
 // Lets the QML tests publish releases and steer the installer's download and signature.
@@ -147,6 +225,8 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this run's own, where the fake's locator extracts its built-in copy.
+        QCoreApplication::setApplicationName(u"tst_qml-"_s + QFileInfo(m_dir.path()).fileName());
         QQuickStyle::setStyle(u"Material"_s);
         registerBundledFonts();
 
@@ -155,9 +235,9 @@ public Q_SLOTS:
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
-        m_services = std::make_unique<AppServices>(m_dir.filePath(u"preferences.json"_s),
-                                                   m_dir.filePath(u"no-such-asset"_s), std::nullopt);
-        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s));
+        const QString preferences = m_dir.filePath(u"preferences.json"_s);
+        m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s), std::nullopt);
+        m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s), preferences);
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());
 
@@ -171,6 +251,14 @@ public Q_SLOTS:
         engine->addImportPath(u"qrc:/qt/qml"_s);
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "UpdateFixture", m_updates.get());
+        qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "OpenedAddresses", &m_opened);
+    }
+
+    void cleanupTestCase()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        if (data.endsWith(QCoreApplication::applicationName()))
+            QDir(data).removeRecursively();
     }
 
 private:
@@ -178,6 +266,7 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
     std::unique_ptr<UpdateFixture> m_updates;
+    OpenedAddresses m_opened;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)

@@ -12,6 +12,8 @@
 #                                             dialog, idle and downloading; one run per theme, as the
 #                                             forced dialog cannot be closed (the tests' stand-ins play
 #                                             the release server and Windows)
+#   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp
+#   tools/screenshots.sh [OUT_DIR] help       the help page in each theme, scrolled to its footer
 #
 # Build first (scripts/build.sh, or the Debug build in build/).
 set -euo pipefail
@@ -63,8 +65,39 @@ SCRIPT
         rm -rf "$scratch"
     done
     ;;
+settings|help)
+    for mode in light dark classic highContrast; do
+        scratch="$(mktemp -d)"
+        mkdir -p "$scratch/config/Pelmar/Quillory"
+        printf '{"pelmar_theme_mode":"%s","output_dir":"%s"}\n' \
+            "$mode" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
+        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" "$what" <<'SCRIPT'
+set -euo pipefail
+out="$1"; mode="$2"; page="$3"
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+if [ "$page" = settings ]; then
+    xdotool mousemove 1006 41 click 1
+    sleep 5 # the built-in yt-dlp is extracted and asked for its version
+else
+    xdotool mousemove 954 41 click 1
+    sleep 1
+    xdotool mousemove 520 700
+    for _ in $(seq 40); do xdotool click 5; done
+    sleep 1
+fi
+xdotool mousemove 600 20 # on the title, where nothing lights up or shows its scroll bar
+sleep 1
+import -window root -crop 1040x1240+0+0 "$out/$page-$mode.png"
+echo "$out/$page-$mode.png"
+SCRIPT
+        rm -rf "$scratch"
+    done
+    ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help]" >&2
     exit 2
     ;;
 esac

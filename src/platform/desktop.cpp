@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QUrl>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,22 @@ void Desktop::openFolder(const QString &folder) const
     // Linux's shell answers yes as soon as the file browser starts, even for a folder that is gone.
     if (!QFileInfo(folder).isDir() || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         Notices::instance()->show(u"Could not open "_s + folder);
+}
+
+bool Desktop::openAddress(const QUrl &address) const
+{
+    return address.isValid() && QDesktopServices::openUrl(address);
+}
+
+QUrl Desktop::mailAddress(const QString &recipient, const QString &subject) const
+{
+    QUrl address;
+    address.setScheme(u"mailto"_s);
+    address.setPath(recipient);
+    QUrlQuery query;
+    query.addQueryItem(u"subject"_s, subject);
+    address.setQuery(query);
+    return address;
 }
 
 QString Desktop::clipboardText() const

@@ -9,7 +9,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The desktop around the window: the file browser, the clipboard and the file system as pages see them.
+// The desktop around the window: the file browser, the browser and mail program, the clipboard and the
+// file system as pages see them.
 class Desktop : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,11 @@ public:
 
     // Shows the folder in the system's file browser, or says in a notice that it could not.
     Q_INVOKABLE void openFolder(const QString &folder) const;
+    // Hands a web or mailto address to the program the user set for it, outside the app. False when
+    // no program took it.
+    Q_INVOKABLE bool openAddress(const QUrl &address) const;
+    // A mailto address with a subject, percent-encoded.
+    Q_INVOKABLE QUrl mailAddress(const QString &recipient, const QString &subject) const;
     Q_INVOKABLE QString clipboardText() const;
     Q_INVOKABLE void setClipboardText(const QString &text) const;
 

@@ -7,14 +7,23 @@ import Quillory
 // A single-line text field with an outline border: 1 px outline, on-surface on hover, 2 px primary
 // while focused (the high-contrast and classic themes set their own). 48 high at desktop density.
 //   text, placeholderText   what is typed, and the hint shown while it is empty
+//   label                   an optional label, set into the top border
+//   labelBackground         what lies behind the field, shown in the border's gap for the label
+//                           (the card colour)
+//   dense                   40 high instead of 48
 //   leadingIcon             an optional icon at the start: a Material Icons ligature such as "link"
-//   trailing                an optional item at the end, typically an AppIconButton
+//   trailing                an optional item at the end, typically an AppIconButton; no room is kept
+//                           for it while it is hidden
 //   accepted()              Enter was pressed (from TextInput)
 T.TextField {
     id: control
 
+    property string label
+    property color labelBackground: Theme.cardColor
+    property bool dense: false
     property string leadingIcon
     property Item trailing: null
+    readonly property bool hasTrailing: trailing !== null && trailing.visible
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             placeholderText ? placeholder.implicitWidth + leftPadding + rightPadding : 0,
@@ -23,7 +32,7 @@ T.TextField {
                              contentHeight + topPadding + bottomPadding)
 
     leftPadding: leadingIcon !== "" ? 48 : 12
-    rightPadding: trailing ? trailingSlot.width + 8 : 12
+    rightPadding: hasTrailing ? trailingSlot.width + 8 : 12
     topPadding: 0
     bottomPadding: 0
     verticalAlignment: TextInput.AlignVCenter
@@ -72,9 +81,31 @@ T.TextField {
         children: control.trailing ? [control.trailing] : []
     }
 
+    Rectangle {
+        objectName: "labelGap"
+        visible: control.label !== ""
+        x: 8
+        y: -height / 2
+        width: floatingLabel.implicitWidth + 8
+        height: floatingLabel.implicitHeight
+        color: control.labelBackground
+
+        Text {
+            id: floatingLabel
+            objectName: "label"
+            x: 4
+            text: control.label
+            font.family: Theme.textFieldLabel.family
+            font.weight: Theme.textFieldLabel.weight
+            font.pixelSize: 12
+            color: !control.enabled ? Theme.withAlpha(Theme.onSurface, 0.38)
+                : control.activeFocus ? Theme.textFieldFocusedBorderColor : Theme.textFieldLabelColor
+        }
+    }
+
     background: Rectangle {
         implicitWidth: 200
-        implicitHeight: 48
+        implicitHeight: control.dense ? 40 : 48
         radius: Theme.textFieldRadius
         color: "transparent"
         border.width: control.activeFocus ? Theme.textFieldFocusedBorderWidth : Theme.textFieldBorderWidth

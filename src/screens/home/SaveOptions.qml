@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillory
 
@@ -100,14 +99,10 @@ ColumnLayout {
         }
     }
 
-    FolderDialog {
+    FolderPicker {
         id: folderDialog
         title: "Choose where to save chat downloads"
-        currentFolder: saveOptions.folder !== "" ? Desktop.folderUrl(saveOptions.folder) : ""
-        onAccepted: {
-            const path = Desktop.localPath(selectedFolder)
-            if (path !== "")
-                saveOptions.settings.setOutputDir(path)
-        }
+        folder: saveOptions.folder
+        onPicked: path => saveOptions.settings.setOutputDir(path)
     }
 }

@@ -1,0 +1,269 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillory
+import QuilloryTest
+
+// The settings page over the real services: the engine card's answer for each copy of yt-dlp, its
+// Clear, Browse… and Re-check, the folder card, and the two radio groups.
+TestCase {
+    id: testCase
+    name: "SettingsScreen"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 1200
+
+    readonly property SettingsService settings: AppScope.settings
+    property string searchPath: ""
+    property int themeMode: PelmarThemeMode.Dark
+
+    Component {
+        id: settingsComponent
+        SettingsScreen {
+            width: testCase.width
+            height: testCase.height
+        }
+    }
+
+    function initTestCase() {
+        themeMode = PelmarThemeService.mode
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        FakeYtDlp.reset()
+        settings.setYtDlpPath(FakeYtDlp.path)
+        settings.setOutputDir(FakeYtDlp.downloadDir)
+        settings.setPickAction(FavouritePickAction.DownloadNow)
+        searchPath = ""
+    }
+
+    function cleanup() {
+        if (searchPath !== "")
+            FakeYtDlp.swapSearchPath(searchPath)
+        searchPath = ""
+        settings.setYtDlpPath(FakeYtDlp.path)
+        settings.setOutputDir(FakeYtDlp.downloadDir)
+        settings.setPickAction(FavouritePickAction.DownloadNow)
+        PelmarThemeService.setMode(themeMode)
+        tryCompare(Theme, "fading", false)
+    }
+
+    // Sets the search path for this test; an empty folder holds no yt-dlp.
+    function useSearchPath(folder) {
+        const previous = FakeYtDlp.swapSearchPath(folder)
+        if (searchPath === "")
+            searchPath = previous
+    }
+
+    function makePage(properties) {
+        const page = createTemporaryObject(settingsComponent, testCase, properties || {})
+        verify(page)
+        waitForRendering(page)
+        return page
+    }
+
+    function child(parent, name) {
+        const found = findChild(parent, name)
+        verify(found, "no " + name)
+        return found
+    }
+
+    function click(item) {
+        for (let up = item.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        mouseClick(item)
+    }
+
+    function checked(page) {
+        tryVerify(() => child(page, "engineStatus").visible, 10000, "the engine check never ended")
+        verify(!child(page, "engineChecking").visible)
+    }
+
+    function sameColor(actual, expected, what) {
+        verify(Qt.colorEqual(actual, expected), what + ": " + actual + ", expected " + expected)
+    }
+
+    function test_engineBanner_data() {
+        return [
+            { tag: "chosen copy", custom: FakeYtDlp.path, bundled: false, onPath: false,
+              label: "Using your chosen copy", found: true },
+            { tag: "built-in copy", custom: "", bundled: true, onPath: true,
+              label: "Using the built-in copy", found: true },
+            { tag: "on the search path", custom: "", bundled: false, onPath: true,
+              label: "Using yt-dlp found on your PATH", found: true },
+            { tag: "nowhere", custom: "", bundled: false, onPath: false,
+              label: "yt-dlp not found", found: false },
+            // The stale path stays in the field; the banner names the copy used instead.
+            { tag: "chosen copy gone", custom: FakeYtDlp.downloadDir + "/gone/yt-dlp", bundled: true, onPath: false,
+              label: "Using the built-in copy", found: true },
+        ]
+    }
+    function test_engineBanner(data) {
+        settings.setYtDlpPath(data.custom)
+        useSearchPath(data.onPath ? FakeYtDlp.folderWithYtDlp() : FakeYtDlp.downloadDir)
+        const page = createTemporaryObject(settingsComponent, testCase,
+                                           data.bundled ? { locator: FakeYtDlp.bundledLocator } : {})
+        // The check starts with the page: unless it is answered at once (nothing to run), the
+        // first frame shows it running, with no Re-check.
+        if (data.found) {
+            verify(child(page, "engineChecking").visible)
+            verify(!child(page, "recheckButton").visible)
+        }
+        checked(page)
+
+        compare(child(page, "engineLabel").text, data.label)
+        const version = child(page, "engineVersion")
+        compare(version.visible, data.found)
+        if (data.found)
+            compare(version.text, "Version 2023.03.04")
+        compare(child(page, "engineIcon").name, data.found ? "check_circle" : "error")
+        sameColor(child(page, "engineStatus").color, data.found ? "#15803D" : "#B91C1C", "status colour")
+        verify(child(page, "recheckButton").visible)
+        compare(child(page, "customPathField").text, data.custom)
+    }
+
+    function test_recheckAsksAgain() {
+        settings.setYtDlpPath("")
+        useSearchPath(FakeYtDlp.downloadDir)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "yt-dlp not found")
+
+        useSearchPath(FakeYtDlp.folderWithYtDlp())
+        click(child(page, "recheckButton"))
+        verify(child(page, "engineChecking").visible)
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using yt-dlp found on your PATH")
+        compare(child(page, "engineVersion").text, "Version 2023.03.04")
+    }
+
+    function test_clearGoesBackToTheBuiltInCopy() {
+        useSearchPath(FakeYtDlp.downloadDir)
+        const page = makePage({ locator: FakeYtDlp.bundledLocator })
+        checked(page)
+        const field = child(page, "customPathField")
+        const clear = child(page, "clearPathButton")
+        compare(field.text, FakeYtDlp.path)
+        compare(field.cursorPosition, FakeYtDlp.path.length)
+        verify(clear.visible)
+        compare(clear.tooltip, "Clear (use built-in)")
+
+        click(clear)
+        compare(settings.ytDlpPath, "")
+        compare(FakeYtDlp.storedText("ytdlp_path"), "")
+        verify(child(page, "engineChecking").visible)
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using the built-in copy")
+        compare(field.text, "")
+        verify(child(field, "placeholder").visible)
+        compare(field.placeholderText, "Using the built-in copy")
+        verify(!clear.visible)
+    }
+
+    function test_browseCancelledChangesNothing() {
+        const page = makePage()
+        checked(page)
+        const runs = FakeYtDlp.runCount()
+        const dialog = child(page, "ytDlpFileDialog")
+        click(child(page, "browseButton"))
+        tryCompare(dialog, "visible", true)
+        compare(dialog.title, "Choose yt-dlp.exe")
+        compare(dialog.nameFilters.length, 0) // a Linux yt-dlp has no extension
+        dialog.reject()
+        tryCompare(dialog, "visible", false)
+
+        wait(300)
+        compare(settings.ytDlpPath, FakeYtDlp.path)
+        verify(child(page, "engineStatus").visible)
+        compare(FakeYtDlp.runCount(), runs)
+    }
+
+    function test_browseStoresTheChosenFileAndChecksIt() {
+        settings.setYtDlpPath("")
+        useSearchPath(FakeYtDlp.downloadDir)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "yt-dlp not found")
+
+        const chosen = FakeYtDlp.folderWithYtDlp() + "/yt-dlp"
+        const dialog = child(page, "ytDlpFileDialog")
+        dialog.currentFolder = Desktop.folderUrl(Desktop.folderOf(chosen))
+        dialog.selectedFile = Desktop.folderUrl(chosen)
+        click(child(page, "browseButton"))
+        tryCompare(dialog, "visible", true)
+        dialog.accept()
+        compare(settings.ytDlpPath, chosen)
+        compare(FakeYtDlp.storedText("ytdlp_path"), chosen)
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using your chosen copy")
+        compare(child(page, "customPathField").text, chosen)
+        verify(child(page, "clearPathButton").visible)
+    }
+
+    function test_folderCard() {
+        settings.setOutputDir("")
+        const page = makePage()
+        const label = child(page, "folderLabel")
+        compare(label.text, "No folder chosen")
+
+        const picker = child(page, "folderPicker")
+        click(child(page, "changeFolderButton"))
+        tryCompare(picker, "visible", true)
+        compare(picker.title, "Choose the download folder")
+        picker.reject()
+        tryCompare(picker, "visible", false)
+        compare(settings.outputDir, "")
+
+        click(child(page, "changeFolderButton"))
+        tryCompare(picker, "visible", true)
+        picker.selectedFolder = Desktop.folderUrl(FakeYtDlp.downloadDir)
+        picker.accept()
+        compare(settings.outputDir, FakeYtDlp.downloadDir)
+        compare(FakeYtDlp.storedText("output_dir"), FakeYtDlp.downloadDir)
+        compare(label.text, FakeYtDlp.downloadDir)
+    }
+
+    function test_favouritesActionFollowsTheStoredValue() {
+        const page = makePage()
+        const now = child(page, "pickAction" + FavouritePickAction.DownloadNow)
+        const fill = child(page, "pickAction" + FavouritePickAction.FillUrlBox)
+        compare(now.title, "Download immediately")
+        compare(fill.description, "Tapping a stream puts its link in the box so you can check options first.")
+        verify(now.selected)
+        verify(!fill.selected)
+
+        click(fill)
+        compare(settings.pickAction, FavouritePickAction.FillUrlBox)
+        compare(FakeYtDlp.storedText("favourite_pick_action"), "fillUrlBox")
+        verify(fill.selected)
+        verify(!now.selected)
+
+        // The selection shows what the settings hold, whoever changed them.
+        settings.setPickAction(FavouritePickAction.DownloadNow)
+        verify(now.selected)
+        verify(!fill.selected)
+    }
+
+    function test_themeChoiceIsAppliedAndStored() {
+        PelmarThemeService.setMode(PelmarThemeMode.Dark)
+        tryCompare(Theme, "fading", false)
+        const page = makePage()
+        const titles = [0, 1, 2, 3].map(mode => child(page, "themeMode" + mode).title)
+        compare(titles, ["Light", "Dark", "Classic", "High Contrast"])
+        const highContrast = child(page, "themeMode" + PelmarThemeMode.HighContrast)
+        verify(child(page, "themeMode" + PelmarThemeMode.Dark).selected)
+
+        click(highContrast)
+        // Chosen and shown at once; the colours then fade to the new theme.
+        compare(PelmarThemeService.mode, PelmarThemeMode.HighContrast)
+        compare(Theme.theme, PelmarThemes.highContrast)
+        verify(highContrast.selected)
+        verify(!child(page, "themeMode" + PelmarThemeMode.Dark).selected)
+        compare(FakeYtDlp.storedText("pelmar_theme_mode"), "highContrast")
+        tryCompare(Theme, "fading", false)
+        sameColor(page.background.color, "white", "page background")
+        sameColor(child(page, "appearanceCard").background.border.color, "black", "card border")
+    }
+}
