@@ -7,6 +7,7 @@ import Quillory
 // A single-line text field with an outline border: 1 px outline, on-surface on hover, 2 px primary
 // while focused (the high-contrast and classic themes set their own). 48 high at desktop density.
 //   text, placeholderText   what is typed, and the hint shown while it is empty
+//   dense                   40 high instead of 48
 //   leadingIcon             an optional icon at the start: a Material Icons ligature such as "link"
 //   trailing                an optional item at the end, typically an AppIconButton
 //   accepted()              Enter was pressed (from TextInput)
@@ -15,6 +16,7 @@ T.TextField {
 
     property string leadingIcon
     property Item trailing: null
+    property bool dense: false
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             placeholderText ? placeholder.implicitWidth + leftPadding + rightPadding : 0,
@@ -74,7 +76,7 @@ T.TextField {
 
     background: Rectangle {
         implicitWidth: 200
-        implicitHeight: 48
+        implicitHeight: control.dense ? 40 : 48
         radius: Theme.textFieldRadius
         color: "transparent"
         border.width: control.activeFocus ? Theme.textFieldFocusedBorderWidth : Theme.textFieldBorderWidth
