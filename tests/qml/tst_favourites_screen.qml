@@ -259,7 +259,11 @@ TestCase {
         const tile = tileOf(page, "gate")
         click(child(tile, "tileHeader"))
         verify(tile.listing.loading)
-        verify(visibleChild(tile, "listingSpinner"))
+        const spinner = child(tile, "listingSpinner")
+        verify(spinner.visible)
+        for (let up = spinner.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        fuzzyCompare(spinner.mapToItem(tile, spinner.width / 2, 0).x, tile.width / 2, 1)
         verify(!child(tile, "refreshButton").enabled)
         tryVerify(() => FakeYtDlp.runCount() === 1, 10000)
 
