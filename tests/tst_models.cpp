@@ -1,7 +1,9 @@
 #include "models/chat_options.h"
 #include "models/download_job.h"
 #include "models/favourite_channel.h"
+#include "models/favourite_channel_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -183,6 +185,76 @@ private Q_SLOTS:
         QCOMPARE(noName->channelUrl(), QString());
 
         QVERIFY(!FavouriteChannel::fromJson(QJsonDocument::fromJson(R"({"channelId":5})").object()));
+    }
+
+    // Each letter is a channel id; a channel keeps its row (and its tile) while the list changes around it.
+    void favouriteRowsKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("append") << u"ab"_s << u"abc"_s << 0 << 1;
+        QTest::newRow("remove in the middle") << u"abc"_s << u"ac"_s << 1 << 0;
+        QTest::newRow("remove the first") << u"abc"_s << u"bc"_s << 1 << 0;
+        QTest::newRow("remove all of a twice-stored one") << u"abab"_s << u"bb"_s << 2 << 0;
+        QTest::newRow("to empty") << u"abc"_s << QString() << 3 << 0;
+        QTest::newRow("from empty") << QString() << u"ab"_s << 0 << 2;
+        QTest::newRow("unchanged") << u"abc"_s << u"abc"_s << 0 << 0;
+        QTest::newRow("reordered") << u"ab"_s << u"ba"_s << 1 << 1;
+    }
+    void favouriteRowsKeepTheirPlace()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        const auto channels = [](const QString &ids) {
+            QList<FavouriteChannel> list;
+            for (const QChar id : ids)
+                list.append(FavouriteChannel(id, u"Channel "_s + id, QString()));
+            return list;
+        };
+
+        FavouriteChannelModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setChannels(channels(before));
+        QList<QPersistentModelIndex> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.append(QPersistentModelIndex(model.index(row)));
+
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setChannels(channels(after));
+
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids.append(model.data(model.index(row), FavouriteChannelModel::ChannelIdRole).toString());
+        QCOMPARE(ids.join(QString()), after);
+        QCOMPARE(model.count(), after.size());
+        QCOMPARE(model.data(model.index(0), FavouriteChannelModel::ChannelRole).value<FavouriteChannel>().name(),
+                 after.isEmpty() ? QString() : u"Channel "_s + after.at(0));
+        QCOMPARE(removals.size(), removed);
+        QCOMPARE(insertions.size(), inserted);
+        QCOMPARE(resets.size(), 0);
+        // A row that stayed still stands for its channel.
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).isValid())
+                QCOMPARE(rows.at(i).data(FavouriteChannelModel::ChannelIdRole).toString(), QString(before.at(i)));
+        }
+    }
+
+    void aRenamedFavouriteIsChangedInPlace()
+    {
+        FavouriteChannelModel model;
+        model.setChannels({FavouriteChannel(u"a"_s, u"Old"_s, QString())});
+        const QPersistentModelIndex row(model.index(0));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setChannels({FavouriteChannel(u"a"_s, u"New"_s, QString())});
+        QVERIFY(row.isValid());
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(row.data(FavouriteChannelModel::ChannelRole).value<FavouriteChannel>().name(), u"New"_s);
     }
 };
 

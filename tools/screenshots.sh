@@ -14,6 +14,10 @@
 #                                             the release server and Windows)
 #   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp
 #   tools/screenshots.sh [OUT_DIR] help       the help page in each theme, scrolled to its footer
+#   tools/screenshots.sh [OUT_DIR] favourites the favourites page in each of the four themes, reached
+#                                             with the keyboard: a saved channel's tile open on its live
+#                                             and replay streams, then an add that failed and a tile
+#                                             whose listing failed
 #
 # Build first (scripts/build.sh, or the Debug build in build/).
 set -euo pipefail
@@ -96,8 +100,47 @@ SCRIPT
         rm -rf "$scratch"
     done
     ;;
+favourites)
+    for mode in light dark classic highContrast; do
+        scratch="$(mktemp -d)"
+        mkdir -p "$scratch/config/Pelmar/Quillory"
+        # Channels that tests/fake_ytdlp lists: one with live and replay streams, one that fails.
+        studio='{\"channelId\":\"studio\",\"name\":\"Night Studio\",\"channelUrl\":\"https://www.youtube.com/@nightstudio\"}'
+        broken='{\"channelId\":\"broken\",\"name\":\"The Long-Running Community Radio Hour and Friends\",\"channelUrl\":\"\"}'
+        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s","favourite_channels":["%s","%s"]}\n' \
+            "$mode" "$repo/tests/fake_ytdlp" "$scratch/Downloads" "$studio" "$broken" \
+            > "$scratch/config/Pelmar/Quillory/preferences.json"
+        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
+set -euo pipefail
+out="$1"; mode="$2"
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+shot() { import -window root -crop 1040x1240+0+0 "$out/favourites-$mode$1.png"; echo "$out/favourites-$mode$1.png"; }
+# The header's star, then the page's add box has the focus.
+xdotool mousemove 902 41 click 1
+sleep 1.5
+xdotool mousemove 1030 1230
+# Over Add to the first tile, open it, and back to the box.
+xdotool key Tab Tab space
+sleep 2
+xdotool key shift+Tab shift+Tab
+sleep 1
+shot ""
+xdotool type --delay 2 "@missing"
+xdotool key Return
+sleep 1.5
+# Over Add, the open tile's Refresh, Remove and its four Download buttons to the second tile.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+sleep 2
+shot -errors
+SCRIPT
+        rm -rf "$scratch"
+    done
+    ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites]" >&2
     exit 2
     ;;
 esac

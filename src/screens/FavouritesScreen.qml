@@ -1,10 +1,142 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Quillory
 
+// Favourite channels: add one by link or @handle, open its tile to list its latest streams, and take
+// a stream's chat in one tap: queued at once, or handed back to the home page's link box.
 SimplePage {
+    id: root
     objectName: "favouritesScreen"
     title: "Favourite channels"
 
+    readonly property SettingsService settings: AppScope.settings
+    readonly property DownloadService downloads: AppScope.downloads
+    // The message under the add box, "" for none; it stays until the next add.
+    property string addError: ""
+    // Until the page leaves its stack: what is answered later is dropped.
+    readonly property bool open: StackView.view === null || StackView.status === StackView.Active
+                                 || StackView.status === StackView.Activating
+
     // A stream's link, handed back to the home page's link box.
     signal picked(string link)
+
+    function addChannel() {
+        addError = ""
+        // A blank box is answered at once, without yt-dlp.
+        lookup.resolve(addCard.text.trim())
+    }
+
+    function finishAdd() {
+        if (!open)
+            return
+        addCard.focusField()
+        if (!lookup.found) {
+            addError = lookup.error
+            return
+        }
+        const channel = lookup.channel
+        if (settings.isFavourite(channel.channelId)) {
+            addError = channel.name + " is already in your favourites."
+            return
+        }
+        settings.addFavourite(channel)
+        addCard.clear()
+        Notices.show("Added " + channel.name)
+    }
+
+    function pickStream(stream) {
+        // A second tap while the page closes must not queue the stream twice.
+        if (!open)
+            return
+        if (settings.pickAction === FavouritePickAction.DownloadNow) {
+            downloads.enqueue(stream.url, settings.options)
+            Notices.show("Downloading chat: " + stream.title)
+        } else {
+            picked(stream.url)
+        }
+        if (StackView.view)
+            StackView.view.pop()
+    }
+
+    // Dies with the page, so a channel resolved after the page closed is neither stored nor announced.
+    ChannelLookup {
+        id: lookup
+        channels: AppScope.channels
+        onFinished: root.finishAdd()
+    }
+
+    FavouriteChannelModel {
+        id: tiles
+        channels: root.settings.favourites
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        // Keeps the control that Tab moved to in view.
+        function reveal(item) {
+            let up = item
+            while (up && up !== content)
+                up = up.parent
+            if (!up)
+                return
+            const top = item.mapToItem(content, 0, 0).y + content.y - 8
+            const bottom = top + item.height + 16
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.min(contentHeight - height, bottom - height)
+        }
+
+        ColumnLayout {
+            id: content
+            width: Math.min(760, scroller.width - 32)
+            x: (scroller.width - width) / 2
+            y: 24
+            spacing: 0
+
+            AddChannelCard {
+                id: addCard
+                objectName: "addCard"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 18
+                busy: lookup.busy
+                error: root.addError
+                onSubmitted: root.addChannel()
+            }
+
+            EmptyStateBox {
+                objectName: "favouritesEmptyState"
+                Layout.fillWidth: true
+                visible: tiles.count === 0
+                radius: 20
+                icon: "star_outline"
+                title: "No favourite channels yet"
+                text: "Add a channel above to see its live and recent streams here, ready to download in one tap."
+            }
+
+            // Rows keep their place by channel id, so an open tile stays open while others come and go.
+            Repeater {
+                model: tiles
+                delegate: ChannelTile {
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 14
+                    onRemoveClicked: root.settings.removeFavourite(channel.channelId)
+                    onStreamPicked: stream => root.pickStream(stream)
+                }
+            }
+        }
+    }
+
+    // The add box is where the page starts, also for the keyboard.
+    StackView.onActivated: addCard.focusField()
+    Window.onActiveFocusItemChanged: scroller.reveal(Window.activeFocusItem)
 }

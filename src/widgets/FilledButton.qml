@@ -8,10 +8,13 @@ import Quillory
 //   text        the label, shown as written (never upper-cased)
 //   icon.name   an optional leading icon: a Material Icons ligature such as "download"
 //   compact     less padding and height, for tight rows
+//   busy        a small spinner stands in place of the icon and label, the width kept; disable the
+//               button as well while it is busy
 T.Button {
     id: control
 
     property bool compact: false
+    property bool busy: false
     readonly property bool hasIcon: icon.name !== ""
     readonly property color contentColor: enabled ? Theme.filledButtonForeground
                                                   : Theme.withAlpha(Theme.onSurface, 0.38)
@@ -41,6 +44,7 @@ T.Button {
         Row {
             anchors.centerIn: parent
             spacing: control.spacing
+            opacity: control.busy ? 0 : 1
 
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -56,6 +60,15 @@ T.Button {
                 font: control.font
                 color: control.contentColor
             }
+        }
+
+        Spinner {
+            objectName: "busySpinner"
+            anchors.centerIn: parent
+            visible: control.busy
+            size: 18
+            strokeWidth: 2
+            color: Theme.primary
         }
     }
 

@@ -47,9 +47,13 @@ ColumnLayout {
         }
     }
 
-    EmptyState {
+    EmptyStateBox {
+        objectName: "emptyState"
         Layout.fillWidth: true
         visible: queue.downloads.jobs.count === 0
+        icon: "download_done"
+        title: "No downloads yet"
+        text: "Paste a YouTube stream link above and press Download. The chat replay will be saved to your chosen folder."
     }
 
     // A Repeater over the model keeps each job's card (and its open log) while others come and go.
@@ -60,43 +64,6 @@ ColumnLayout {
             onRemove: queue.downloads.remove(job)
             onCancel: queue.downloads.cancel(job)
             onRetry: queue.retry(job)
-        }
-    }
-
-    component EmptyState: Rectangle {
-        objectName: "emptyState"
-        implicitHeight: emptyColumn.implicitHeight + 48
-        radius: 12
-        color: Theme.withAlpha(Theme.primary, 0.04)
-        border.color: Theme.outlineVariant
-        border.width: 1
-
-        ColumnLayout {
-            id: emptyColumn
-            anchors.centerIn: parent
-            width: parent.width - 48
-            spacing: 8
-
-            MaterialIcon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "download_done"
-                size: 44
-                color: Theme.muted
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "No downloads yet"
-                font: Theme.titleSmall
-                color: Theme.onSurface
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: "Paste a YouTube stream link above and press Download. The chat replay will be saved to your chosen folder."
-                font: Theme.bodySmall
-                color: Theme.muted
-            }
         }
     }
 }
