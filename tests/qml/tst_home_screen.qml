@@ -344,8 +344,9 @@ TestCase {
     }
 
     function test_saveChannelStoresItOnceAndSaysSo() {
-        for (const favourite of settings.favourites)
-            settings.removeFavourite(favourite.channelId)
+        // The list follows each removal, so take the first entry until none is left.
+        while (settings.favourites.length > 0)
+            settings.removeFavourite(settings.favourites[0].channelId)
         const home = makeHome()
         const first = finishedCard(home, "NASA")
         const second = finishedCard(home, "NASA")
