@@ -45,7 +45,9 @@ Rectangle {
 
     implicitHeight: Math.min(180, logText.implicitHeight + 16)
     radius: 8
-    color: Theme.surfaceContainerHighest
+    color: Theme.logBoxBackground
+    border.color: Theme.logBoxBorderColor
+    border.width: Theme.logBoxBorderColor.a > 0 ? 1 : 0
 
     Flickable {
         id: flick
