@@ -43,16 +43,27 @@ Rectangle {
         onTriggered: box.refresh()
     }
 
-    implicitHeight: Math.min(180, logText.implicitHeight + 16)
+    // The view is a whole number of lines high, at most 180 with its padding: at its end, where it
+    // opens, the top line is then never cut.
+    readonly property real lineHeight: logText.lineCount > 0 ? logText.implicitHeight / logText.lineCount
+                                                              : fontMetrics.lineSpacing
+    readonly property real padding: 8
+    implicitHeight: Math.min(Math.floor((180 - 2 * padding) / lineHeight) * lineHeight, logText.implicitHeight)
+                    + 2 * padding
     radius: 8
     color: Theme.logBoxBackground
-    border.color: Theme.logBoxBorderColor
-    border.width: Theme.logBoxBorderColor.a > 0 ? 1 : 0
+    border.color: logText.activeFocus ? Theme.primary : Theme.logBoxBorderColor
+    border.width: logText.activeFocus ? 2 : Theme.logBoxBorderColor.a > 0 ? 1 : 0
+
+    FontMetrics {
+        id: fontMetrics
+        font: Desktop.fixedFont
+    }
 
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: box.padding
         clip: true
         contentWidth: width
         contentHeight: logText.implicitHeight
@@ -78,9 +89,13 @@ Rectangle {
 
         TextEdit {
             id: logText
+            objectName: "logText"
             width: flick.width
             readOnly: true
             selectByMouse: true
+            selectByKeyboard: true
+            activeFocusOnTab: true
+            Accessible.name: "Log"
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.WrapAnywhere
             font: Desktop.fixedFont
