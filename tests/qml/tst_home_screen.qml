@@ -290,9 +290,18 @@ TestCase {
         compare(Notices.text, "Could not open " + gone)
     }
 
-    function test_logOpensAtItsEndAndFollows() {
+    // A plain log, and one whose title brings symbols from fallback fonts (an emoji, a slash look-alike
+    // that yt-dlp puts into file names) with lines of their own height.
+    function test_logOpensAtItsEndAndFollows_data() {
+        return [
+            { tag: "plain", query: "flood&lines=400" },
+            { tag: "symbols in the title", query: "ok&title=" + encodeURIComponent("🔴 Night Q&A ⧸ part 2？") },
+        ]
+    }
+
+    function test_logOpensAtItsEndAndFollows(data) {
         const home = makeHome()
-        const job = downloads.enqueue(link("flood") + "&lines=400", settings.options)
+        const job = downloads.enqueue(link(data.query), settings.options)
         tryCompare(job, "status", JobStatus.Done, 20000)
         const card = cardOf(home, job)
         const toggle = child(card, "logToggle")
@@ -305,11 +314,13 @@ TestCase {
         waitForRendering(box)
         const view = box.view
         verify(view.contentHeight > view.height)
-        tryVerify(() => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1, 2000,
+        tryVerify(() => view.contentY > 0 && Math.abs(view.contentY - view.endY()) < 1, 2000,
                   "the log opens at its end: " + view.contentY + " of " + view.contentHeight + " - " + view.height)
-        // Whole lines fill the view, so the top one is not cut.
-        const lines = view.contentY / box.lineHeight
-        verify(Math.abs(lines - Math.round(lines)) < 0.01, "the top line starts " + lines + " lines down")
+        // The top line is whole, and so is the last.
+        const text = child(box, "logText")
+        const top = text.positionToRectangle(text.positionAt(0, view.contentY + 1))
+        compare(top.y, view.contentY)
+        verify(view.contentHeight <= view.contentY + view.height)
         click(toggle)
         verify(!box.visible)
     }
@@ -409,7 +420,7 @@ TestCase {
         click(child(card, "logToggle"))
         const box = child(card, "logBox")
         const view = box.view
-        const atEnd = () => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1
+        const atEnd = () => Math.abs(view.contentY - view.endY()) < 1
         // Enough lines to scroll, then each new one stays in view.
         tryVerify(() => view.contentHeight > view.height + 40, 15000)
         tryVerify(atEnd, 2000)
