@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
         u"Converts yt-dlp live-chat files (\".live_chat.json\") into a CSV table or a readable transcript,\n"
         "exactly as Quillory does after a download. Each output is written beside its input, named after it\n"
         "with \".chat.csv\" or \".chat.txt\" in place of \".live_chat.json\", and its path is printed on a\n"
-        "line of its own; a file without chat messages gives an empty result and a warning.\n"
+        "line of its own; a file without chat messages gives a result without any, and a warning.\n"
         "Files not named \".json\", and yt-dlp's \".info.json\" video details, are skipped with a warning.\n"
         "A file that cannot be read, is not valid UTF-8, whose output cannot be written or whose output\n"
         "another file of the same call has written is reported on standard error and skipped; the exit\n"
@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
             out << result.path << '\n';
             out.flush();
             if (result.messages == 0)
-                tell(u"warning: %1 holds no chat messages, so %2 is empty"_s.arg(file, result.path));
+                tell(u"warning: %1 holds no chat messages, so %2 has none"_s.arg(file, result.path));
         } catch (const ConversionError &error) {
             tell(error.message());
             status = 1;
