@@ -136,9 +136,9 @@ private Q_SLOTS:
         const QString rawPath = dir.filePath(u"Stream [abc].live_chat.json"_s);
         QVERIFY(writeFile(rawPath, raw));
 
-        QCOMPARE(ChatConverter::convertNow(ChatFormat::Csv, rawPath), dir.filePath(u"Stream [abc].chat.csv"_s));
+        QCOMPARE(ChatConverter::convertNow(ChatFormat::Csv, rawPath)->path, dir.filePath(u"Stream [abc].chat.csv"_s));
         QCOMPARE(readAll(dir.filePath(u"Stream [abc].chat.csv"_s)), csvHeader + csvRows);
-        QCOMPARE(ChatConverter::convertNow(ChatFormat::ReadableText, rawPath),
+        QCOMPARE(ChatConverter::convertNow(ChatFormat::ReadableText, rawPath)->path,
                  dir.filePath(u"Stream [abc].chat.txt"_s));
         QCOMPARE(readAll(dir.filePath(u"Stream [abc].chat.txt"_s)), transcript);
         QCOMPARE(readAll(rawPath), raw);
@@ -303,10 +303,42 @@ private Q_SLOTS:
         }
         QVERIFY(writeFile(rawPath, raw));
         QVERIFY(csv.size() > 2 * 1024 * 1024);
-        const QByteArray producedCsv = readAll(*ChatConverter::convertNow(ChatFormat::Csv, rawPath));
+        const auto csvResult = ChatConverter::convertNow(ChatFormat::Csv, rawPath);
+        const QByteArray producedCsv = readAll(csvResult->path);
         QVERIFY2(producedCsv == csv, qPrintable(firstDifference(producedCsv, csv)));
-        const QByteArray producedText = readAll(*ChatConverter::convertNow(ChatFormat::ReadableText, rawPath));
+        QCOMPARE(csvResult->messages, 20000);
+        const auto textResult = ChatConverter::convertNow(ChatFormat::ReadableText, rawPath);
+        const QByteArray producedText = readAll(textResult->path);
         QVERIFY2(producedText == transcript, qPrintable(firstDifference(producedText, transcript)));
+        QCOMPARE(textResult->messages, 20000);
+    }
+
+    // The count that says whether a file held a chat at all.
+    void countsTheMessagesItWrote_data()
+    {
+        using namespace RawChat;
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<qint64>("messages");
+        QTest::newRow("empty file") << QByteArray() << qint64(0);
+        QTest::newRow("pretty-printed JSON")
+            << QByteArray("{\n  \"id\": \"abc\",\n  \"title\": \"Stream\"\n}\n") << qint64(0);
+        QTest::newRow("lines around a broken one")
+            << replay(R"("1000")", said("Ann", "hi")) + "\n{ broken\n" + replay(R"("2000")", said("Bo", "yo")) + "\n"
+            << qint64(2);
+        QTest::newRow("two messages in one line")
+            << replay(R"("1000")", textMessage(R"("authorName": {"simpleText": "Ann"})") + ',' + said("Bo", "yo"))
+                   + "\n"
+            << qint64(2);
+    }
+    void countsTheMessagesItWrote()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(qint64, messages);
+        QTemporaryDir dir;
+        const QString rawPath = dir.filePath(u"Stream.live_chat.json"_s);
+        QVERIFY(writeFile(rawPath, raw));
+        for (const ChatFormat::Value format : {ChatFormat::Csv, ChatFormat::ReadableText})
+            QCOMPARE(ChatConverter::convertNow(format, rawPath)->messages, messages);
     }
 
     void failedWriteLeavesNoTrace_data()
@@ -509,7 +541,7 @@ private Q_SLOTS:
         for (const QString &rawPath : realFiles()) {
             const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
             QVERIFY(QFile::copy(rawPath, copy));
-            for (const QByteArray &line : readAll(*ChatConverter::convertNow(ChatFormat::Csv, copy)).split('\n')) {
+            for (const QByteArray &line : readAll(ChatConverter::convertNow(ChatFormat::Csv, copy)->path).split('\n')) {
                 if (QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex() == lineHash)
                     ++count;
             }
@@ -530,6 +562,18 @@ private Q_SLOTS:
         QTest::newRow("failures do not stop the rest")
             << QStringList{u"missing.live_chat.json"_s, u"bad.live_chat.json"_s, u"a.live_chat.json"_s} << 1
             << QStringList{u"a.chat.csv"_s} << u"missing.live_chat.json"_s;
+        QTest::newRow("other files are skipped with a warning")
+            << QStringList{u"notes.txt"_s, u"a.live_chat.json"_s, u"a.info.json"_s} << 0 << QStringList{u"a.chat.csv"_s}
+            << u"warning: skipped notes.txt: not a .json file"_s;
+        QTest::newRow("nothing to convert") << QStringList{u"notes.txt"_s} << 1 << QStringList{}
+                                            << u"no file was converted"_s;
+        QTest::newRow("no messages") << QStringList{u"pretty.json"_s} << 0 << QStringList{u"pretty.chat.csv"_s}
+                                     << u"warning: pretty.json holds no chat messages"_s;
+        QTest::newRow("one output from two files")
+            << QStringList{u"a.live_chat.json"_s, u"a.json"_s} << 1 << QStringList{u"a.chat.csv"_s}
+            << u"skipped a.json: its output a.chat.csv was already written from a.live_chat.json"_s;
+        QTest::newRow("a name that starts with a dash")
+            << QStringList{u"--"_s, u"-d.live_chat.json"_s} << 0 << QStringList{u"-d.chat.csv"_s} << QString();
         QTest::newRow("no file") << QStringList{} << 2 << QStringList{} << u"usage: quillory-convert"_s;
         QTest::newRow("unknown format") << QStringList{u"--format=xml"_s, u"a.live_chat.json"_s} << 2 << QStringList{}
                                         << u"usage: quillory-convert"_s;
@@ -547,6 +591,11 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.filePath(u"a.live_chat.json"_s), raw));
         QVERIFY(writeFile(dir.filePath(u"b.json"_s), raw));
         QVERIFY(writeFile(dir.filePath(u"bad.live_chat.json"_s), raw + "\xFF"));
+        QVERIFY(writeFile(dir.filePath(u"a.json"_s), raw));
+        QVERIFY(writeFile(dir.filePath(u"-d.live_chat.json"_s), raw));
+        QVERIFY(writeFile(dir.filePath(u"a.info.json"_s), "{\"id\": \"a\"}\n"));
+        QVERIFY(writeFile(dir.filePath(u"pretty.json"_s), "{\n  \"id\": \"a\"\n}\n"));
+        QVERIFY(writeFile(dir.filePath(u"notes.txt"_s), raw));
         const QStringList before = listing(dir.path());
 
         QProcess process;
@@ -573,12 +622,57 @@ private Q_SLOTS:
         }
     }
 
+    // Run over "*" in a download folder, and then again: the second run meets its own outputs and
+    // yt-dlp's video details, skips them with a warning and converts the chat again, nothing else.
+    void commandLineOverStarTwice_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("csv") << u"csv"_s << u"Launch [abc].chat.csv"_s;
+        QTest::newRow("text") << u"text"_s << u"Launch [abc].chat.txt"_s;
+    }
+    void commandLineOverStarTwice()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(ChatSamples::fixture(u"replay.live_chat.json"_s),
+                            dir.filePath(u"Launch [abc].live_chat.json"_s)));
+        QVERIFY(writeFile(dir.filePath(u"Launch [abc].info.json"_s), "{\"id\": \"abc\", \"title\": \"Launch\"}\n"));
+        const auto overStar = [&] {
+            QProcess shell;
+            shell.setWorkingDirectory(dir.path());
+            const QStringList arguments{u"-c"_s, u"exec \"$0\" --format \"$1\" *"_s,
+                                        QStringLiteral(QUILLORY_CONVERT_EXE), format};
+            shell.start(u"/bin/sh"_s, arguments);
+            shell.waitForFinished(-1);
+            return Run{shell.exitCode(), shell.readAllStandardOutput(), shell.readAllStandardError()};
+        };
+
+        const Run first = overStar();
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(first.out), output + u'\n');
+        QVERIFY2(first.err.contains("skipped Launch [abc].info.json"), first.err.constData());
+        const QByteArray converted = readAll(dir.filePath(output));
+        QVERIFY(converted.count('\n') > 1);
+
+        const Run second = overStar();
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(second.out), output + u'\n');
+        QVERIFY2(second.err.contains("skipped " + output.toUtf8() + ": not a .json file"), second.err.constData());
+        QStringList expected{u"Launch [abc].info.json"_s, u"Launch [abc].live_chat.json"_s, output};
+        expected.sort();
+        QCOMPARE(listing(dir.path()), expected);
+        QCOMPARE(readAll(dir.filePath(output)), converted);
+    }
+
     void help()
     {
         const Run help = runTool({u"--help"_s});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--format"));
         QVERIFY(help.out.contains(".chat.csv"));
+        QVERIFY(help.out.contains("\"--\" before file names"));
     }
 
     // The package, the about footer and the converter all show the one product version.

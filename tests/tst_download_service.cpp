@@ -331,7 +331,7 @@ private Q_SLOTS:
         QString expected = expectedPath;
         if (expected.isEmpty()) {
             QVERIFY(QFile::copy(chat, m_dir->filePath(u"direct.live_chat.json"_s)));
-            expected = *ChatConverter::convertNow(format, m_dir->filePath(u"direct.live_chat.json"_s));
+            expected = ChatConverter::convertNow(format, m_dir->filePath(u"direct.live_chat.json"_s))->path;
         }
 
         const QString query = chat.isEmpty() ? QString() : chatQuery(chat);

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 class TestPelmarTheme : public QObject
@@ -83,7 +85,16 @@ private Q_SLOTS:
         addRow("classic", "textFieldBorderColor", black);
         addRow("classic", "textFieldBorderWidth", 1.0);
         addRow("classic", "textFieldRadius", 4.0);
-        addRow("classic", "muted", black); // a Material 2 scheme has no on-surface-variant
+        // The toolkit's default light scheme: black on-background, which the outlines fall back to, so
+        // that the empty queue's border shows on the grey page.
+        addRow("classic", "onBackground", black);
+        addRow("classic", "outline", black);
+        addRow("classic", "outlineVariant", black);
+        // Muted text stands apart from the black text, at Material 2's medium emphasis.
+        addRow("classic", "onSurfaceVariant", black);
+        addRow("classic", "muted", argb(0x99000000));
+        addRow("classic", "logBoxBackground", argb(0xFFF5F5F5));
+        addRow("classic", "logBoxBorderColor", argb(0x1F000000));
         addRow("classic", "titleLarge", QVariant::fromValue(weighted(20, QFont::Medium)));
         addRow("classic", "bodyLarge", QVariant::fromValue(weighted(14, QFont::Medium)));
 
@@ -99,7 +110,11 @@ private Q_SLOTS:
         };
         for (const auto &[role, value] : scheme)
             addRow("highContrast", role, argb(value));
-        addRow("highContrast", "muted", black);
+        // Muted text and the hint are dark grey: strong on white, yet not black like typed text.
+        addRow("highContrast", "onSurfaceVariant", black);
+        addRow("highContrast", "muted", argb(0xFF424242));
+        addRow("highContrast", "hintColor", argb(0xFF424242));
+        addRow("highContrast", "logBoxBorderColor", black);
         addRow("highContrast", "pageBackground", white);
         addRow("highContrast", "appBarBackground", black);
         addRow("highContrast", "appBarForeground", white);
@@ -149,6 +164,43 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(actual, expected);
+    }
+
+    // What a user must be able to tell apart on the home page, as WCAG reckons contrast: text at 4.5:1
+    // (7:1 in high contrast), muted text plainly lighter than normal text, edges that show.
+    void coloursReadInEveryTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<double>("textContrast");
+        QTest::newRow("light") << u"light"_s << 4.5;
+        QTest::newRow("dark") << u"dark"_s << 4.5;
+        QTest::newRow("classic") << u"classic"_s << 4.5;
+        QTest::newRow("highContrast") << u"highContrast"_s << 7.0;
+    }
+    void coloursReadInEveryTheme()
+    {
+        QFETCH(QString, theme);
+        QFETCH(double, textContrast);
+        const PelmarTheme *t = themeNamed(theme);
+        const QColor card = t->cardColor();
+        const QColor page = t->pageBackground();
+        const auto expectAtLeast = [](const char *what, double actual, double minimum) {
+            QVERIFY2(actual >= minimum, qPrintable(u"%1: %2:1, want %3:1"_s.arg(QLatin1String(what)).arg(actual, 0, 'f', 2)
+                                                       .arg(minimum)));
+        };
+        for (const QColor &surface : {card, page}) {
+            expectAtLeast("muted text", contrast(over(t->muted(), surface), surface), textContrast);
+            expectAtLeast("text button", contrast(over(t->textButtonForeground(), surface), surface), textContrast);
+        }
+        expectAtLeast("hint", contrast(over(t->hintColor(), card), card), textContrast);
+        const QColor chip = over(t->chipSelectedBackground(), card);
+        expectAtLeast("selected chip", contrast(over(t->chipSelectedForeground(), chip), chip), textContrast);
+        expectAtLeast("muted against normal text", contrast(over(t->muted(), card), over(t->onSurface(), card)), 1.3);
+        expectAtLeast("hint against typed text", contrast(over(t->hintColor(), card), over(t->onSurface(), card)), 1.3);
+        expectAtLeast("empty queue's edge", contrast(over(t->outlineVariant(), page), page), 1.3);
+        const double logFill = contrast(over(t->logBoxBackground(), card), card);
+        const double logEdge = contrast(over(t->logBoxBorderColor(), card), card);
+        expectAtLeast("log box against its card", std::max(logFill, logEdge), 1.1);
     }
 
     void everyColourIsSetInEveryTheme()
@@ -219,6 +271,26 @@ private Q_SLOTS:
     }
 
 private:
+    // A colour with alpha as it shows over an opaque one.
+    static QColor over(const QColor &top, const QColor &below)
+    {
+        const qreal a = top.alphaF();
+        return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                                float(top.greenF() * a + below.greenF() * (1 - a)),
+                                float(top.blueF() * a + below.blueF() * (1 - a)));
+    }
+    static double luminance(const QColor &c)
+    {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    }
+    static double contrast(const QColor &a, const QColor &b)
+    {
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
     static QFont weighted(int pixelSize, QFont::Weight weight)
     {
         QFont font;

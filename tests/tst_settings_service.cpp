@@ -48,7 +48,8 @@ private Q_SLOTS:
         SettingsService settings(store);
         settings.init();
         QCOMPARE(settings.ytDlpPath(), QString());
-        QCOMPARE(settings.outputDir(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        QCOMPARE(settings.outputDir(),
+                 QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)));
         QCOMPARE(settings.options().format(), ChatFormat::ReadableText);
         QCOMPARE(settings.options().keepRawJson(), false);
         QCOMPARE(settings.options().writeInfoJson(), false);
@@ -74,7 +75,7 @@ private Q_SLOTS:
         PreferenceStore store(m_path);
         SettingsService settings(store);
         settings.init();
-        QCOMPARE(settings.ytDlpPath(), u"/opt/yt-dlp"_s);
+        QCOMPARE(settings.ytDlpPath(), QDir::toNativeSeparators(u"/opt/yt-dlp"_s));
         // An empty folder behaves as if none was stored.
         QCOMPARE(settings.outputDir(), SettingsService::defaultOutputDir());
         QCOMPARE(settings.options().format(), ChatFormat::Csv);
@@ -153,6 +154,46 @@ private Q_SLOTS:
         QCOMPARE(favourites.count(), 2);
     }
 
+    // Whatever a path comes from (a dialog, a known folder, a file written by an older version), the
+    // settings hold, store and hand it out with the platform's separators; on Linux nothing changes.
+    void pathsUseTheNativeSeparators_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+#ifdef Q_OS_WIN
+        QTest::newRow("forward slashes") << u"C:/Users/Ann/Downloads"_s << u"C:\\Users\\Ann\\Downloads"_s;
+        QTest::newRow("mixed") << u"C:\\Users/Ann\\Chats/"_s << u"C:\\Users\\Ann\\Chats\\"_s;
+        QTest::newRow("native") << u"D:\\Chats"_s << u"D:\\Chats"_s;
+#else
+        QTest::newRow("plain") << u"/home/ann/Downloads"_s << u"/home/ann/Downloads"_s;
+        // A back-slash is a letter of a Linux file name.
+        QTest::newRow("back-slash in a name") << u"/home/ann/a\\b"_s << u"/home/ann/a\\b"_s;
+        QTest::newRow("drive letter") << u"C:/Users/Ann"_s << u"C:/Users/Ann"_s;
+#endif
+    }
+    void pathsUseTheNativeSeparators()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        {
+            PreferenceStore store(m_path);
+            SettingsService settings(store);
+            settings.init();
+            settings.setOutputDir(given);
+            settings.setYtDlpPath(given);
+            QCOMPARE(settings.outputDir(), expected);
+            QCOMPARE(settings.ytDlpPath(), expected);
+            QCOMPARE(stored().value(u"output_dir"_s).toString(), expected);
+            QCOMPARE(stored().value(u"ytdlp_path"_s).toString(), expected);
+        }
+        writeFile(QJsonDocument(QJsonObject{{u"ytdlp_path"_s, given}, {u"output_dir"_s, given}}).toJson());
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        QCOMPARE(settings.outputDir(), expected);
+        QCOMPARE(settings.ytDlpPath(), expected);
+    }
+
     void optionsReachTheStoreEvenWhenAWriteFails()
     {
         PreferenceStore store(m_path);
@@ -191,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(modeChanged.count(), 1);
         QVERIFY(theme->hasStoredMode());
         QCOMPARE(stored().value(u"pelmar_theme_mode"_s).toString(), u"classic"_s);
-        QCOMPARE(stored().value(u"ytdlp_path"_s).toString(), u"/y"_s);
+        QCOMPARE(stored().value(u"ytdlp_path"_s).toString(), QDir::toNativeSeparators(u"/y"_s));
         QCOMPARE(PelmarThemeModeX::fromPrefs(u"Classic"_s), PelmarThemeMode::Light);
         QCOMPARE(PelmarThemeModeX::fromPrefs(u"highContrast"_s), PelmarThemeMode::HighContrast);
     }

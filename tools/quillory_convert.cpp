@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -13,7 +15,7 @@ namespace {
 
 constexpr int badUsage = 2;
 
-const QString usageLine = u"usage: quillory-convert [--format csv|text] FILE..."_s;
+const QString usageLine = u"usage: quillory-convert [--format csv|text] [--] FILE..."_s;
 
 int usageError(const QString &problem)
 {
@@ -26,6 +28,34 @@ QString oneLine(QString text)
 {
     text.replace(u'\r', u' ').replace(u'\n', u' ');
     return text;
+}
+
+void tell(const QString &message)
+{
+    QTextStream err(stderr);
+    err << "quillory-convert: " << oneLine(message) << '\n';
+}
+
+// Why a file is not a raw chat to convert, or nothing when it may be one. Run over "*", the tool meets
+// its own outputs and yt-dlp's video details beside the chats.
+std::optional<QString> notAChat(const QString &file)
+{
+    if (!file.endsWith(u".json"_s, Qt::CaseInsensitive))
+        return u"not a .json file"_s;
+    if (file.endsWith(u".info.json"_s, Qt::CaseInsensitive))
+        return u"yt-dlp's video details, not a chat"_s;
+    return std::nullopt;
+}
+
+// One name for each file, however the command line spelled it.
+QString fileKey(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+#ifdef Q_OS_WIN
+    return absolute.toCaseFolded();
+#else
+    return absolute;
+#endif
 }
 
 } // namespace
@@ -41,8 +71,12 @@ int main(int argc, char *argv[])
         u"Converts yt-dlp live-chat files (\".live_chat.json\") into a CSV table or a readable transcript,\n"
         "exactly as Quillory does after a download. Each output is written beside its input, named after it\n"
         "with \".chat.csv\" or \".chat.txt\" in place of \".live_chat.json\", and its path is printed on a\n"
-        "line of its own. A file that cannot be read, is not valid UTF-8 or whose output cannot be written is\n"
-        "reported on standard error and skipped; the exit status is then 1."_s);
+        "line of its own; a file without chat messages gives a result without any, and a warning.\n"
+        "Files not named \".json\", and yt-dlp's \".info.json\" video details, are skipped with a warning.\n"
+        "A file that cannot be read, is not valid UTF-8, whose output cannot be written or whose output\n"
+        "another file of the same call has written is reported on standard error and skipped; the exit\n"
+        "status is then 1, as it is when no file was converted at all.\n"
+        "Put \"--\" before file names that start with \"-\"."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption formatOption(u"format"_s, u"The output form: csv (the default) or text."_s,
@@ -71,17 +105,36 @@ int main(int argc, char *argv[])
         return usageError(u"no files given"_s);
 
     QTextStream out(stdout);
-    QTextStream err(stderr);
     int status = 0;
+    int converted = 0;
+    QHash<QString, QString> writtenFrom; // each output of this call, and the input it came from
     for (const QString &file : files) {
+        if (const auto reason = notAChat(file)) {
+            tell(u"warning: skipped %1: %2"_s.arg(file, *reason));
+            continue;
+        }
+        const QString target = ChatConverter::outputPath(format, file);
+        if (const auto earlier = writtenFrom.constFind(fileKey(target)); earlier != writtenFrom.cend()) {
+            tell(u"skipped %1: its output %2 was already written from %3"_s.arg(file, target, *earlier));
+            status = 1;
+            continue;
+        }
         try {
-            out << *ChatConverter::convertNow(format, file) << '\n';
+            const ConvertedChat result = *ChatConverter::convertNow(format, file);
+            writtenFrom.insert(fileKey(result.path), file);
+            ++converted;
+            out << result.path << '\n';
             out.flush();
+            if (result.messages == 0)
+                tell(u"warning: %1 holds no chat messages, so %2 has none"_s.arg(file, result.path));
         } catch (const ConversionError &error) {
-            err << "quillory-convert: " << oneLine(error.message()) << '\n';
-            err.flush();
+            tell(error.message());
             status = 1;
         }
+    }
+    if (converted == 0 && status == 0) {
+        tell(u"no file was converted"_s);
+        status = 1;
     }
     return status;
 }

@@ -10,7 +10,7 @@
 // What one theme sets, in three lists that the theme, the live theme and the tests share.
 //
 // Colours: every Material 3 role, then the colours of the components that the themes style
-// (page, app bar, card, buttons, text fields, chips, check boxes, snack bar, tooltip, progress bar),
+// (page, app bar, card, buttons, text fields, chips, check boxes, snack bar, tooltip, progress bar, log box),
 // then the app's shared status colours. All of them fade when the theme changes.
 #define PELMAR_COMPONENT_COLORS(X)                                                                           \
     X(pageBackground)                                                                                        \
@@ -45,6 +45,8 @@
     X(tooltipBackground)                                                                                     \
     X(tooltipForeground)                                                                                     \
     X(progressTrack)                                                                                         \
+    X(logBoxBackground)                                                                                      \
+    X(logBoxBorderColor)                                                                                     \
     X(success)                                                                                               \
     X(failure)                                                                                               \
     X(muted)

@@ -128,7 +128,8 @@ void setStatusColors(PelmarThemeColors &c)
 {
     c.success = argb(successGreen);
     c.failure = argb(failureRed);
-    // Every scheme has on-surface-variant here: a hand-made one falls back to on-surface.
+    // A generated scheme has its own on-surface-variant; the hand-made ones, whose on-surface-variant is
+    // on-surface itself, set a softer muted colour of their own after this.
     c.muted = c.onSurfaceVariant;
 }
 
@@ -202,6 +203,8 @@ PelmarThemeData material3(const PelmarThemeColors &roles, bool isDark)
     c.tooltipBackground = isDark ? argb(0xE6FFFFFF) : argb(0xE6616161);
     c.tooltipForeground = isDark ? QColor(Qt::black) : QColor(Qt::white);
     c.progressTrack = c.secondaryContainer;
+    c.logBoxBackground = c.surfaceContainerHighest;
+    c.logBoxBorderColor = Qt::transparent;
 
     setStatusColors(c);
     return d;
@@ -233,7 +236,9 @@ PelmarThemeData PelmarThemes::classicData()
     roles.surface = Qt::white;
     roles.onSurface = Qt::black;
     roles.background = argb(0xFF90CAF9);
-    roles.onBackground = Qt::white;
+    // Black, as in the toolkit's default light scheme: the outlines fall back to it, and white ones
+    // vanish on the light page.
+    roles.onBackground = Qt::black;
     roles.error = argb(0xFFD32F2F);
     roles.onError = Qt::white;
     fillMissingRoles(roles);
@@ -272,7 +277,8 @@ PelmarThemeData PelmarThemes::classicData()
     d.filledButtonRadius = 4;
     d.filledButtonElevation = 2;
     d.filledButtonPadding = 16;
-    c.textButtonForeground = c.primary;
+    // The swatch's 800 shade: blue 500 text reads at only 3:1 on the white card and the grey page.
+    c.textButtonForeground = argb(0xFF1565C0);
     d.textButtonRadius = 4;
     d.textButtonPadding = 8;
     c.fabBackground = navy;
@@ -293,7 +299,8 @@ PelmarThemeData PelmarThemes::classicData()
     c.chipForeground = argb(0xDE000000);
     c.chipBorderColor = Qt::transparent;
     c.chipSelectedBackground = QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 0x3D);
-    c.chipSelectedForeground = QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 0xDE);
+    // The swatch's 900 shade: a label in the primary colour itself reads at 2:1 on the tint.
+    c.chipSelectedForeground = argb(0xFF0D47A1);
     d.chipRadius = PelmarTheme::stadium;
     d.chipLabel = d.bodyLarge;
 
@@ -308,8 +315,13 @@ PelmarThemeData PelmarThemes::classicData()
     c.tooltipBackground = argb(0xE6616161);
     c.tooltipForeground = Qt::white;
     c.progressTrack = c.background;
+    // Every surface of this scheme is white, so the log box takes the page's grey and a divider's edge.
+    c.logBoxBackground = c.pageBackground;
+    c.logBoxBorderColor = c.dividerColor;
 
     setStatusColors(c);
+    // Material 2's medium emphasis, as its captions and hints use.
+    c.muted = argb(0x99000000);
     return d;
 }
 
@@ -359,6 +371,8 @@ PelmarThemeData PelmarThemes::highContrastData()
     d.dividerThickness = 1;
     c.iconColor = black;
     c.iconButtonColor = black;
+    // White on the white card: the box needs an edge of its own.
+    c.logBoxBorderColor = black;
 
     d.buttonLabel = roboto(15, 700);
     c.filledButtonBackground = black;
@@ -374,6 +388,10 @@ PelmarThemeData PelmarThemes::highContrastData()
     c.textFieldHoverBorderColor = black;
     c.textFieldFocusedBorderColor = black;
     c.textFieldLabelColor = black;
+    // Text that is less important, and the hint that must not pass for typed text, in the darkest grey
+    // of the scheme: 10:1 on white, plainly lighter than black.
+    c.muted = roles.outlineVariant;
+    c.hintColor = c.muted;
     d.textFieldBorderWidth = 2;
     d.textFieldFocusedBorderWidth = 3;
     d.textFieldLabel.setWeight(QFont::Bold);

@@ -34,6 +34,23 @@ Page {
         })
     }
 
+    // Scrolls the page as little as needed to show `height` below the top of `item`, or as much of it as
+    // fits with its top in view.
+    function reveal(item, height) {
+        const margin = 16
+        const top = item.mapToItem(scroller.contentItem, 0, 0).y - margin
+        const bottom = top + height + 2 * margin
+        let target = scroller.contentY
+        if (bottom > target + scroller.height)
+            target = bottom - scroller.height
+        if (top < target)
+            target = top
+        if (target === scroller.contentY)
+            return
+        revealAnimation.to = Math.max(0, target)
+        revealAnimation.restart()
+    }
+
     Component.onCompleted: linkBox.focusField()
 
     Component { id: favouritesPage; FavouritesScreen {} }
@@ -48,11 +65,20 @@ Page {
 
     Flickable {
         id: scroller
+        objectName: "pageScroller"
         anchors.fill: parent
         contentWidth: width
         contentHeight: content.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+
+        // The content may still grow to make room for what is revealed: this runs over a few frames.
+        NumberAnimation on contentY {
+            id: revealAnimation
+            running: false
+            duration: 200
+            easing.type: Easing.OutCubic
+        }
 
         ColumnLayout {
             id: content
@@ -83,6 +109,7 @@ Page {
             DownloadQueue {
                 Layout.fillWidth: true
                 downloads: root.downloads
+                onRevealRequested: (item, height) => root.reveal(item, height)
             }
         }
     }

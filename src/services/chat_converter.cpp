@@ -192,30 +192,33 @@ auto guarded(const QString &path, Work work)
 
 } // namespace
 
-std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
+std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
-    const QString target = outputPath(format, rawPath);
+    ConvertedChat result{outputPath(format, rawPath)};
     guarded(rawPath, [&] {
-        OutputWriter writer(target);
+        OutputWriter writer(result.path);
         std::string &out = writer.buffer();
+        qint64 &messages = result.messages;
         if (format == ChatFormat::Csv) {
             out = "time_seconds,timestamp,author,message\n";
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
                 appendCsvLine(out, m);
+                ++messages;
                 writer.pieceDone();
             });
         } else {
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
                 appendTranscriptLine(out, m);
+                ++messages;
                 writer.pieceDone();
             });
         }
         writer.commit();
     });
-    return target;
+    return result;
 }
 
 QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
@@ -237,7 +240,7 @@ QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(Ch
         co_return ConversionOutcome<std::optional<QString>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
     auto work = QtConcurrent::run([format, rawPath] {
-        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath); });
+        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath)->path; });
     });
     const ConversionOutcome<std::optional<QString>> outcome = co_await work;
     co_return outcome;

@@ -24,6 +24,13 @@ struct ConversionOutcome
     std::optional<ConversionError> error;
 };
 
+// What one conversion wrote: the file, and how many messages went into it.
+struct ConvertedChat
+{
+    QString path;
+    qint64 messages = 0;
+};
+
 // Turns yt-dlp's live-chat JSON lines into a CSV table or a transcript beside the raw file.
 class ChatConverter
 {
@@ -34,8 +41,8 @@ public:
     static QCoro::Task<ConversionOutcome<QList<ChatMessage>>> parseFile(QString path);
 
     // Synchronous forms, for the command-line tool and for work already off the UI thread. They throw
-    // ConversionError.
-    static std::optional<QString> convertNow(ChatFormat::Value format, const QString &rawPath);
+    // ConversionError. convertNow gives nothing for RawJson.
+    static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath);
     static QList<ChatMessage> parseFileNow(const QString &path);
 
     // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last

@@ -4,6 +4,7 @@
 #include "platform/known_folders.h"
 #include "platform/preference_store.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +17,14 @@ const QString keepRawJsonKey = u"keep_raw_json"_s;
 const QString writeInfoJsonKey = u"write_info_json"_s;
 const QString pickActionKey = u"favourite_pick_action"_s;
 const QString favouritesKey = u"favourite_channels"_s;
+
+// Paths are shown and joined as the platform writes them, whether they come from the store, a known folder
+// (which Qt gives with "/" on Windows too) or a dialog; otherwise "C:/Users/Ann" and "C:\Users\Ann" meet
+// in one path.
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 } // namespace
 
 SettingsService::SettingsService(PreferenceStore &store, QObject *parent)
@@ -29,14 +38,14 @@ void SettingsService::init()
     m_source.open();
     m_store = &m_source;
 
-    const QString path = m_store->text(ytDlpPathKey).value_or(QString());
+    const QString path = nativePath(m_store->text(ytDlpPathKey).value_or(QString()));
     if (path != m_ytDlpPath) {
         m_ytDlpPath = path;
         Q_EMIT ytDlpPathChanged();
     }
 
     const QString stored = m_store->text(outputDirKey).value_or(QString());
-    setOutputDirValue(stored.isEmpty() ? defaultOutputDir() : stored);
+    setOutputDirValue(stored.isEmpty() ? defaultOutputDir() : nativePath(stored));
 
     m_options = ChatOptions(ChatFormatX::fromPrefs(m_store->text(chatFormatKey)),
                             m_store->boolean(keepRawJsonKey).value_or(false),
@@ -56,8 +65,8 @@ void SettingsService::init()
 QString SettingsService::defaultOutputDir()
 {
     if (const auto downloads = KnownFolders::downloads())
-        return *downloads;
-    return KnownFolders::documents().value_or(QString());
+        return nativePath(*downloads);
+    return nativePath(KnownFolders::documents().value_or(QString()));
 }
 
 QList<FavouriteChannel> SettingsService::loadFavourites() const
@@ -86,8 +95,9 @@ void SettingsService::persist(Write &&write)
     }
 }
 
-void SettingsService::setYtDlpPath(const QString &path)
+void SettingsService::setYtDlpPath(const QString &given)
 {
+    const QString path = nativePath(given);
     if (path != m_ytDlpPath) {
         m_ytDlpPath = path;
         Q_EMIT ytDlpPathChanged();
@@ -103,8 +113,9 @@ void SettingsService::setOutputDirValue(const QString &path)
     Q_EMIT outputDirChanged();
 }
 
-void SettingsService::setOutputDir(const QString &path)
+void SettingsService::setOutputDir(const QString &given)
 {
+    const QString path = nativePath(given);
     setOutputDirValue(path);
     persist([&](PreferenceStore &store) { store.setText(outputDirKey, path); });
 }

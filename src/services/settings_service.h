@@ -35,6 +35,7 @@ public:
     QList<FavouriteChannel> favourites() const { return m_favourites; }
     FavouritePickAction::Value pickAction() const { return m_pickAction; }
 
+    // Both paths are kept, stored and handed out with the platform's separators.
     Q_INVOKABLE void setYtDlpPath(const QString &path);
     Q_INVOKABLE void setOutputDir(const QString &path);
     // Always a change: a new record is a new value even when its fields are equal.

@@ -20,6 +20,7 @@ T.Button {
     implicitHeight: size
     padding: 0
     hoverEnabled: true
+    Accessible.role: Accessible.Button
     Accessible.name: tooltip
 
     contentItem: MaterialIcon {

@@ -29,6 +29,7 @@ T.AbstractButton {
     font: Theme.chipLabel
 
     Accessible.role: Accessible.RadioButton
+    Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: selected
 

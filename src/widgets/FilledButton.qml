@@ -36,6 +36,8 @@ T.Button {
     spacing: 8
     hoverEnabled: true
     font: Theme.buttonLabel
+    Accessible.role: Accessible.Button
+    Accessible.name: text
 
     contentItem: Item {
         implicitWidth: children[0].implicitWidth

@@ -3,9 +3,11 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Quillory
 
-// One job of the queue. It changes nothing itself: its actions go back to the page.
+// One job of the queue. It changes nothing itself: its actions go back to the page. Every control
+// is reached with Tab, top to bottom, and named for screen readers.
 AppCard {
     id: card
     objectName: "jobCard_" + job.id
@@ -16,6 +18,15 @@ AppCard {
     signal remove()
     signal cancel()
     signal retry()
+    // The page should scroll so that this part of the card, `height` high from the item's top, is in view.
+    signal revealRequested(Item item, real height)
+
+    function toggleLog() {
+        showLog = !showLog
+        // The box has its text, and so its height, as soon as it is shown; the layout follows later.
+        if (showLog)
+            revealRequested(logToggle, logToggle.height + logColumn.spacing + logBox.implicitHeight)
+    }
 
     ColumnLayout {
         spacing: 10
@@ -64,7 +75,8 @@ AppCard {
                     font.pixelSize: Theme.titleSmall.pixelSize
                     font.weight: Font.DemiBold
                     color: Theme.onSurface
-                    wrapMode: Text.WrapAnywhere
+                    // Between words; only a word longer than the line, such as a link, is broken.
+                    wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
@@ -119,8 +131,12 @@ AppCard {
             color: Theme.failure
 
             TextEdit {
+                objectName: "errorText"
                 readOnly: true
                 selectByMouse: true
+                selectByKeyboard: true
+                activeFocusOnTab: true
+                Accessible.name: text
                 wrapMode: TextEdit.Wrap
                 text: card.job.errorText
                 font: Theme.bodySmall
@@ -163,35 +179,56 @@ AppCard {
         }
 
         ColumnLayout {
+            id: logColumn
             Layout.fillWidth: true
             visible: card.job.log.length > 0
             spacing: 6
 
-            MouseArea {
+            T.AbstractButton {
+                id: logToggle
                 objectName: "logToggle"
-                Layout.fillWidth: true
-                implicitHeight: toggleRow.implicitHeight + 8
-                cursorShape: Qt.PointingHandCursor
-                onClicked: card.showLog = !card.showLog
+                text: card.showLog ? "Hide log" : "Show log"
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                topPadding: 4
+                bottomPadding: 4
+                rightPadding: 4
+                // The chevron stays in line with the card's text; the highlight reaches past it.
+                leftInset: -4
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: card.toggleLog()
 
-                RowLayout {
-                    id: toggleRow
-                    anchors.verticalCenter: parent.verticalCenter
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+                contentItem: Row {
                     spacing: 4
                     MaterialIcon {
+                        anchors.verticalCenter: parent.verticalCenter
                         name: card.showLog ? "expand_less" : "expand_more"
                         size: 18
                         color: Theme.muted
                     }
-                    Label {
-                        text: card.showLog ? "Hide log" : "Show log"
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: logToggle.text
                         font: Theme.bodySmall
                         color: Theme.muted
                     }
                 }
+
+                background: StateLayer {
+                    radius: 4
+                    color: Theme.onSurface
+                    hovered: logToggle.hovered
+                    focused: logToggle.visualFocus
+                    pressed: logToggle.down
+                }
             }
 
             LogBox {
+                id: logBox
                 Layout.fillWidth: true
                 visible: card.showLog
                 text: card.showLog ? card.job.logText : ""
@@ -229,6 +266,7 @@ AppCard {
             objectName: "copyPathButton"
             icon.name: "content_copy"
             tooltip: "Copy full path"
+            Accessible.description: Desktop.fileName(fileRow.filePath)
             size: 32
             iconSize: 16
             onClicked: {

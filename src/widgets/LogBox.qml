@@ -21,6 +21,8 @@ Rectangle {
     function refresh() {
         const started = Date.now()
         logText.text = box.text
+        if (logText.lineCount > 0)
+            lineHeight = logText.positionToRectangle(0).height
         const cost = Date.now() - started
         spacing = Math.max(100, 5 * cost)
         lastRefresh = Date.now()
@@ -43,14 +45,27 @@ Rectangle {
         onTriggered: box.refresh()
     }
 
-    implicitHeight: Math.min(180, logText.implicitHeight + 16)
+    // The view is a whole number of lines high, at most 180 with its padding: at its end, where it
+    // opens, the top line is then whole. The height of a plain line (the first, yt-dlp's command line)
+    // is taken from the text itself, as the layout rounds the font's metrics.
+    property real lineHeight: fontMetrics.height
+    readonly property real padding: 8
+    implicitHeight: Math.min(Math.floor((180 - 2 * padding) / lineHeight) * lineHeight, logText.implicitHeight)
+                    + 2 * padding
     radius: 8
-    color: Theme.surfaceContainerHighest
+    color: Theme.logBoxBackground
+    border.color: logText.activeFocus ? Theme.primary : Theme.logBoxBorderColor
+    border.width: logText.activeFocus ? 2 : Theme.logBoxBorderColor.a > 0 ? 1 : 0
+
+    FontMetrics {
+        id: fontMetrics
+        font: Desktop.fixedFont
+    }
 
     Flickable {
         id: flick
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: box.padding
         clip: true
         contentWidth: width
         contentHeight: logText.implicitHeight
@@ -63,22 +78,33 @@ Rectangle {
 
         // Computed here rather than bound: a handler of the same change may run before a binding.
         function endY() {
-            return Math.max(0, contentHeight - height)
+            return Math.max(0, contentHeight + bottomMargin - height)
         }
         function toEnd() {
             contentY = endY()
         }
+        // A line with a symbol from a taller fallback font breaks the whole-line height: a gap under the
+        // last line, less than a line high, then keeps the top line whole at the end.
+        function fitEnd() {
+            const end = contentHeight - height
+            const line = end > 0 ? logText.positionToRectangle(logText.positionAt(0, end)) : null
+            bottomMargin = line && line.y < end - 0.5 ? line.y + line.height - end : 0
+        }
 
-        onContentHeightChanged: if (following) toEnd()
-        onHeightChanged: if (following) toEnd()
+        onContentHeightChanged: { fitEnd(); if (following) toEnd() }
+        onHeightChanged: { fitEnd(); if (following) toEnd() }
         // Only the user's own scrolling decides whether the view keeps following.
         onMovementEnded: following = contentY >= endY() - 2
 
         TextEdit {
             id: logText
+            objectName: "logText"
             width: flick.width
             readOnly: true
             selectByMouse: true
+            selectByKeyboard: true
+            activeFocusOnTab: true
+            Accessible.name: "Log"
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.WrapAnywhere
             font: Desktop.fixedFont

@@ -21,7 +21,8 @@ T.Control {
     background: Rectangle {
         radius: 8
         color: Theme.withAlpha(control.color, 0.12)
-        border.width: 1
-        border.color: Theme.withAlpha(control.color, 0.4)
+        // Selectable text inside that has the keyboard focus shows it on the edge.
+        border.width: control.content && control.content.activeFocus ? 2 : 1
+        border.color: Theme.withAlpha(control.color, control.content && control.content.activeFocus ? 1 : 0.4)
     }
 }

@@ -125,6 +125,28 @@ TestCase {
         compare(field.cursorPosition, link("ok").length)
         compare(field.selectedText, "")
         compare(downloads.jobs.count, 0)
+
+        // The box keeps the focus and its caret, so Enter queues what was pasted.
+        verify(field.activeFocus)
+        verify(field.cursorVisible)
+        keyClick(Qt.Key_Return)
+        compare(downloads.jobs.count, 1)
+        compare(downloads.jobs.get(0).url, link("ok"))
+        idle()
+    }
+
+    // Pressed from the keyboard, Paste hands the focus back to the box as well.
+    function test_pasteFromTheKeyboardReturnsToTheBox() {
+        const home = makeHome()
+        const field = child(home, "linkField")
+        tryVerify(() => field.activeFocus, 2000)
+        keyClick(Qt.Key_Tab)
+        const paste = child(home, "pasteButton")
+        verify(paste.activeFocus)
+        Desktop.setClipboardText(link("ok"))
+        keyClick(Qt.Key_Space)
+        compare(field.text, link("ok"))
+        verify(field.activeFocus)
     }
 
     function test_busyQueueAddsOnTopAndRunsOldestFirst() {
@@ -268,9 +290,18 @@ TestCase {
         compare(Notices.text, "Could not open " + gone)
     }
 
-    function test_logOpensAtItsEndAndFollows() {
+    // A plain log, and one whose title brings symbols from fallback fonts (an emoji, a slash look-alike
+    // that yt-dlp puts into file names) with lines of their own height.
+    function test_logOpensAtItsEndAndFollows_data() {
+        return [
+            { tag: "plain", query: "flood&lines=400" },
+            { tag: "symbols in the title", query: "ok&title=" + encodeURIComponent("🔴 Night Q&A ⧸ part 2？") },
+        ]
+    }
+
+    function test_logOpensAtItsEndAndFollows(data) {
         const home = makeHome()
-        const job = downloads.enqueue(link("flood") + "&lines=400", settings.options)
+        const job = downloads.enqueue(link(data.query), settings.options)
         tryCompare(job, "status", JobStatus.Done, 20000)
         const card = cardOf(home, job)
         const toggle = child(card, "logToggle")
@@ -279,14 +310,106 @@ TestCase {
         click(toggle)
         const box = child(card, "logBox")
         verify(box.visible)
-        compare(box.height, 180)
+        verify(box.height <= 180 && box.height > 180 - box.lineHeight - 1, "height " + box.height)
         waitForRendering(box)
         const view = box.view
         verify(view.contentHeight > view.height)
-        tryVerify(() => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1, 2000,
+        tryVerify(() => view.contentY > 0 && Math.abs(view.contentY - view.endY()) < 1, 2000,
                   "the log opens at its end: " + view.contentY + " of " + view.contentHeight + " - " + view.height)
+        // The top line is whole, and so is the last.
+        const text = child(box, "logText")
+        const top = text.positionToRectangle(text.positionAt(0, view.contentY + 1))
+        compare(top.y, view.contentY)
+        verify(view.contentHeight <= view.contentY + view.height)
         click(toggle)
         verify(!box.visible)
+    }
+
+    // A log opened at the bottom of the window scrolls the page until the whole box is in view.
+    function test_logOpenedAtTheBottomComesIntoView() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("flood") + "&lines=50", settings.options)
+        tryCompare(job, "status", JobStatus.Done, 20000)
+        const card = cardOf(home, job)
+        const scroller = child(home, "pageScroller")
+        const toggle = child(card, "logToggle")
+        waitForItemPolished(scroller.contentItem)
+        // Make the page short enough that the toggle sits on the bottom edge of the window.
+        const toggleBottom = toggle.mapToItem(scroller.contentItem, 0, toggle.height).y
+        home.height = toggleBottom + 4 + home.header.height
+        waitForRendering(home)
+        compare(scroller.contentY, 0)
+        click(toggle)
+        const box = child(card, "logBox")
+        const shown = () => {
+            const top = box.mapToItem(scroller, 0, 0).y
+            return top >= 0 && top + box.height <= scroller.height
+        }
+        tryVerify(shown, 3000, "the open log is scrolled into view")
+        verify(scroller.contentY > 0)
+    }
+
+    // Tab walks through every control of a finished card from top to bottom, and each one has a name.
+    function test_tabReachesEveryControlOfAFinishedCard() {
+        const home = makeHome()
+        settings.setOptions(settings.options.withFormat(ChatFormat.Csv).withKeepRawJson(true))
+        const job = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        const card = cardOf(home, job)
+        waitForRendering(card)
+        const names = job.outputFiles.map(path => Desktop.fileName(path))
+        compare(names.length, 2)
+
+        const expected = [
+            { object: "removeButton", name: "Remove" },
+            { object: "copyPathButton", name: "Copy full path", description: names[0] },
+            { object: "copyPathButton", name: "Copy full path", description: names[1] },
+            { object: "openJobFolderButton", name: "Open folder" },
+            { object: "saveChannelTextButton", name: "Save channel" },
+            { object: "logToggle", name: "Show log" },
+        ]
+        child(home, "clearFinishedButton").forceActiveFocus(Qt.TabFocusReason)
+        for (const want of expected) {
+            keyClick(Qt.Key_Tab)
+            const item = home.Window.activeFocusItem
+            verify(item, "nothing has the focus before " + want.object)
+            compare(item.objectName, want.object)
+            compare(item.Accessible.role, Accessible.Button)
+            compare(item.Accessible.name, want.name)
+            if (want.description !== undefined)
+                compare(item.Accessible.description, want.description)
+        }
+
+        // Space opens the log; its text is next, named, and Shift+Tab goes back.
+        keyClick(Qt.Key_Space)
+        verify(card.showLog)
+        compare(home.Window.activeFocusItem.Accessible.name, "Hide log")
+        keyClick(Qt.Key_Tab)
+        const log = home.Window.activeFocusItem
+        compare(log.objectName, "logText")
+        compare(log.Accessible.name, "Log")
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        compare(home.Window.activeFocusItem.objectName, "logToggle")
+    }
+
+    // A failed card: its actions, then its reason, which can be selected from the keyboard.
+    function test_tabReachesTheReasonOfAFailedCard() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("private"), settings.options)
+        tryCompare(job, "status", JobStatus.Failed, 10000)
+        const card = cardOf(home, job)
+        waitForRendering(card)
+        child(card, "retryButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        compare(home.Window.activeFocusItem.objectName, "removeButton")
+        keyClick(Qt.Key_Tab)
+        const reason = home.Window.activeFocusItem
+        compare(reason.objectName, "errorText")
+        compare(reason.Accessible.name, job.errorText)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        compare(reason.selectedText, job.errorText)
+        keyClick(Qt.Key_Tab)
+        compare(home.Window.activeFocusItem.objectName, "logToggle")
     }
 
     function test_openLogFollowsNewLinesWhileAtItsEnd() {
@@ -297,7 +420,7 @@ TestCase {
         click(child(card, "logToggle"))
         const box = child(card, "logBox")
         const view = box.view
-        const atEnd = () => Math.abs(view.contentY - (view.contentHeight - view.height)) < 1
+        const atEnd = () => Math.abs(view.contentY - view.endY()) < 1
         // Enough lines to scroll, then each new one stays in view.
         tryVerify(() => view.contentHeight > view.height + 40, 15000)
         tryVerify(atEnd, 2000)

@@ -12,6 +12,9 @@ ColumnLayout {
 
     required property DownloadService downloads
 
+    // A card asks for one of its parts to be scrolled into view.
+    signal revealRequested(Item item, real height)
+
     // A new job for the same link with the options the old one had.
     function retry(job) {
         const url = job.url
@@ -64,6 +67,7 @@ ColumnLayout {
             onRemove: queue.downloads.remove(job)
             onCancel: queue.downloads.cancel(job)
             onRetry: queue.retry(job)
+            onRevealRequested: (item, height) => queue.revealRequested(item, height)
         }
     }
 }

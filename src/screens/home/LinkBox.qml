@@ -30,6 +30,8 @@ ColumnLayout {
         const link = Desktop.clipboardText().trim()
         if (link !== "")
             fill(link)
+        // Pressed from the keyboard the button has the focus: Enter then goes to the box again.
+        focusField()
     }
 
     spacing: 12
@@ -56,6 +58,8 @@ ColumnLayout {
                 objectName: "pasteButton"
                 icon.name: "content_paste"
                 tooltip: "Paste"
+                // A click leaves the focus and the caret in the box, so that Enter queues the link.
+                focusPolicy: Qt.TabFocus
                 onClicked: box.pasteLink()
             }
         }
