@@ -192,27 +192,35 @@ auto guarded(const QString &path, Work work)
 
 } // namespace
 
-std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
+std::optional<QString> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
+                                                const std::atomic<bool> *stop)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
     const QString target = outputPath(format, rawPath);
+    const auto checkStop = [stop, &rawPath] {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw ConversionError(u"The conversion of %1 was stopped"_s.arg(rawPath));
+    };
     guarded(rawPath, [&] {
         OutputWriter writer(target);
         std::string &out = writer.buffer();
         if (format == ChatFormat::Csv) {
             out = "time_seconds,timestamp,author,message\n";
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                checkStop();
                 appendCsvLine(out, m);
                 writer.pieceDone();
             });
         } else {
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                checkStop();
                 appendTranscriptLine(out, m);
                 writer.pieceDone();
             });
         }
+        checkStop();
         writer.commit();
     });
     return target;
@@ -231,13 +239,13 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
 }
 
 QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(ChatFormat::Value format,
-                                                                              QString rawPath)
+                                                                              QString rawPath, ConversionStop stop)
 {
     if (format == ChatFormat::RawJson)
         co_return ConversionOutcome<std::optional<QString>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
-    auto work = QtConcurrent::run([format, rawPath] {
-        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath); });
+    auto work = QtConcurrent::run([format, rawPath, stop] {
+        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath, stop.get()); });
     });
     const ConversionOutcome<std::optional<QString>> outcome = co_await work;
     co_return outcome;
