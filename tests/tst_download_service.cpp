@@ -662,7 +662,9 @@ private Q_SLOTS:
     {
         DownloadJob *job = m_service->enqueue(watchUrl(u"cancelexit"_s), ChatOptions(ChatFormat::Csv, false, false));
         QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job), 30'000);
+        QCOMPARE(job->outputFiles(), QStringList{chatPath(u"cancelexit"_s)});
         m_service->cancel(job);
+        QVERIFY(job->outputFiles().isEmpty()); // only a .part so far
         QTRY_VERIFY_WITH_TIMEOUT(!m_service->busy(), 30'000);
         QCOMPARE(job->status(), JobStatus::Cancelled);
         QCOMPARE(job->statusText(), keptText);

@@ -150,6 +150,9 @@ void DownloadService::cancel(DownloadJob *job)
     if (job->status() != JobStatus::Running || !isRunningOne)
         return;
     // Whatever step runs, the run ends when it returns: locating yt-dlp and preparing the folder are short.
+    // Until the run has looked, nothing it named counts as saved.
+    m_cancelledFiles = job->outputFiles();
+    job->setOutputFiles({});
     job->setStatus(JobStatus::Cancelled, cancelledText);
     if (m_process)
         m_locator.processes().stop(*m_process);
@@ -236,6 +239,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
             return;
         m_process = nullptr;
         m_conversionStop.reset();
+        m_cancelledFiles.clear();
         m_runningJob = nullptr;
         // A job removed while its yt-dlp was still ending is freed only now.
         if (!m_jobs->jobs().contains(job))
@@ -392,16 +396,15 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     const QStringList existing = co_await checking;
     if (!self)
         co_return;
+    if (job->status() == JobStatus::Cancelled) {
+        co_await keepAfterCancel(job);
+        co_return;
+    }
     if (existing != files) {
         QStringList missing = files;
         missing.removeIf([&existing](const QString &file) { return existing.contains(file); });
         job->setOutputFiles({});
-        if (job->status() != JobStatus::Cancelled)
-            fail(job, u"yt-dlp reported a chat file that could not be found:\n"_s + missing.first());
-        co_return;
-    }
-    if (job->status() == JobStatus::Cancelled) {
-        co_await keepAfterCancel(job);
+        fail(job, u"yt-dlp reported a chat file that could not be found:\n"_s + missing.first());
         co_return;
     }
     if (files.isEmpty()) {
@@ -455,9 +458,19 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     job->setStatus(JobStatus::Done, savedText(job->outputFiles().size()));
 }
 
+QStringList DownloadService::runFiles(const DownloadJob *job) const
+{
+    QStringList files = m_cancelledFiles;
+    for (const QString &file : job->outputFiles()) {
+        if (!files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
 QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
 {
-    const QStringList parts = partFilesOf(job->outputFiles());
+    const QStringList parts = partFilesOf(runFiles(job));
     job->setOutputFiles({});
     if (parts.isEmpty())
         co_return;
@@ -468,7 +481,7 @@ QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
 QCoro::Task<> DownloadService::keepAfterCancel(DownloadJob *job)
 {
     const QPointer<DownloadJob> guard(job);
-    auto checking = QtConcurrent::run(existingFiles, job->outputFiles());
+    auto checking = QtConcurrent::run(existingFiles, runFiles(job));
     const QStringList existing = co_await checking;
     if (!guard)
         co_return;
@@ -489,7 +502,7 @@ void DownloadService::onProcessesClosed()
     for (DownloadJob *job : m_jobs->jobs())
         cancel(job);
     if (m_runningJob && m_process)
-        removeFiles(partFilesOf(m_runningJob->outputFiles()));
+        removeFiles(partFilesOf(runFiles(m_runningJob)));
 }
 
 void DownloadService::adopt(DownloadJob *job)

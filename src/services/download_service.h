@@ -72,6 +72,8 @@ private:
     void onLines(DownloadJob *job, QStringList lines);
     std::optional<QString> friendlyError(const DownloadJob *job) const;
     QCoro::Task<> postProcess(DownloadJob *job);
+    // The files the running job has named, also those a cancel took off its list.
+    QStringList runFiles(const DownloadJob *job) const;
     // A run that did not finish: its partial file goes, and no file is reported.
     QCoro::Task<> discardPartial(DownloadJob *job);
     // Cancelled after yt-dlp had finished: the files on disk stay listed, and the status says so.
@@ -93,6 +95,7 @@ private:
     QPointer<DownloadJob> m_runningJob;
     QProcess *m_process = nullptr;     // set only while the running job's yt-dlp runs
     ConversionStop m_conversionStop; // set only while the running job's chat is converted
+    QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
     bool m_hasFinished = false;
 };
