@@ -2,6 +2,7 @@
 
 #include "core/output_lines.h"
 #include "core/video_site.h"
+#include "services/download_folder.h"
 #include "services/video_link.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
@@ -9,15 +10,11 @@
 #include <QCoroFuture>
 #include <QCoroProcess>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +23,6 @@ namespace {
 const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
 const QString cancelledText = u"Cancelled"_s;
 const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
-// yt-dlp writes a file as "<name>.part" and renames it when it is complete.
-const QString partSuffix = u".part"_s;
 
 std::optional<QString> stepText(YtDlpOutput::Step step)
 {
@@ -56,59 +51,6 @@ QString joinPath(const QString &folder, const QString &name)
     if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
         return folder + name;
     return folder + QDir::separator() + name;
-}
-
-// Off the window's thread, as are all of these: a network drive that is gone can take long to answer.
-// Creates the folder when it is missing, and removes the partial chat files that an earlier run of the same
-// video left there: yt-dlp would append to one, so that the chat held its messages twice. Gives the reason
-// why the folder could not be created, or nothing.
-std::optional<QString> prepareFolder(const QString &folder, const std::optional<QString> &videoId)
-{
-    if (!QFileInfo(folder).isDir()) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
-        // The system words its errors in the local code page.
-        if (error)
-            return QString::fromLocal8Bit(QByteArray::fromStdString(error.message()));
-        if (!QFileInfo(folder).isDir())
-            return u"the path is not a folder"_s;
-    }
-    if (videoId) {
-        const QString leftover = u" ["_s + *videoId + u"]"_s + YtDlpOutput::liveChatSuffix.toString() + partSuffix;
-        QDirIterator entries(folder, QDir::Files | QDir::Hidden);
-        while (entries.hasNext()) {
-            const QString path = entries.next();
-            if (entries.fileName().endsWith(leftover))
-                QFile::remove(path);
-        }
-    }
-    return std::nullopt;
-}
-
-QStringList partFilesOf(const QStringList &files)
-{
-    QStringList parts;
-    for (const QString &file : files) {
-        if (YtDlpOutput::isLiveChatFile(file))
-            parts.append(file + partSuffix);
-    }
-    return parts;
-}
-
-void removeFiles(const QStringList &files)
-{
-    for (const QString &file : files)
-        QFile::remove(file);
-}
-
-QStringList existingFiles(const QStringList &files)
-{
-    QStringList existing;
-    for (const QString &file : files) {
-        if (QFileInfo::exists(file))
-            existing.append(file);
-    }
-    return existing;
 }
 
 QString savedText(qsizetype fileCount)
@@ -269,7 +211,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         fail(job, u"No output folder is set. Choose one in Settings."_s);
         co_return;
     }
-    auto preparing = QtConcurrent::run(prepareFolder, folder, VideoLink::videoId(job->url()));
+    auto preparing = QtConcurrent::run(DownloadFolder::prepare, folder, VideoLink::videoId(job->url()));
     const std::optional<QString> folderError = co_await preparing;
     if (stopped())
         co_return;
@@ -336,6 +278,8 @@ QCoro::Task<DownloadService::YtDlpExit> DownloadService::runYtDlp(DownloadJob *j
             if (!self)
                 co_return YtDlpExit{};
             m_process = &process;
+            if (job->status() == JobStatus::Cancelled) // while it was starting
+                processes.stop(process);
             if (process.state() != QProcess::NotRunning)
                 co_await qCoro(process).waitForFinished(-1);
             if (!self)
@@ -392,7 +336,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     // A job reports only files that are on disk. One that yt-dlp names but that is not there has a name it
     // could not write to the pipe, for one.
     const QStringList files = job->outputFiles();
-    auto checking = QtConcurrent::run(existingFiles, files);
+    auto checking = QtConcurrent::run(DownloadFolder::existing, files);
     const QStringList existing = co_await checking;
     if (!self)
         co_return;
@@ -470,18 +414,18 @@ QStringList DownloadService::runFiles(const DownloadJob *job) const
 
 QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
 {
-    const QStringList parts = partFilesOf(runFiles(job));
+    const QStringList parts = DownloadFolder::partFilesOf(runFiles(job));
     job->setOutputFiles({});
     if (parts.isEmpty())
         co_return;
-    auto removing = QtConcurrent::run(removeFiles, parts);
+    auto removing = QtConcurrent::run(DownloadFolder::remove, parts);
     co_await removing;
 }
 
 QCoro::Task<> DownloadService::keepAfterCancel(DownloadJob *job)
 {
     const QPointer<DownloadJob> guard(job);
-    auto checking = QtConcurrent::run(existingFiles, runFiles(job));
+    auto checking = QtConcurrent::run(DownloadFolder::existing, runFiles(job));
     const QStringList existing = co_await checking;
     if (!guard)
         co_return;
@@ -502,7 +446,7 @@ void DownloadService::onProcessesClosed()
     for (DownloadJob *job : m_jobs->jobs())
         cancel(job);
     if (m_runningJob && m_process)
-        removeFiles(partFilesOf(runFiles(m_runningJob)));
+        DownloadFolder::remove(DownloadFolder::partFilesOf(runFiles(m_runningJob)));
 }
 
 void DownloadService::adopt(DownloadJob *job)
