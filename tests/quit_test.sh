@@ -15,9 +15,11 @@ scratch="$(mktemp -d)"; trap 'rm -rf "$scratch"' EXIT
 
 for how in TERM INT HUP KILL; do
     home="$scratch/$how"
-    mkdir -p "$home/state" "$home/downloads"
+    mkdir -p "$home/state" "$home/downloads" "$home/tmp"
+    mkdir -m 700 "$home/runtime"
     FAKE_YTDLP_STATE="$home/state" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-        QT_QPA_PLATFORM=offscreen "$probe" "$home" "$home/downloads" > "$home/out" 2>&1 &
+        XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
+        "$probe" "$home" "$home/downloads" > "$home/out" 2>&1 &
     app=$!
     # Both runs have started, and the download is writing its chat.
     for _ in $(seq 300); do
@@ -42,6 +44,7 @@ for how in TERM INT HUP KILL; do
     else
         [ "$code" -eq 0 ] || fail "$how: the app ended with $code instead of quitting: $(cat "$home/out")"
         compgen -G "$home/downloads/*.part" > /dev/null && fail "$how: a partial chat was left behind"
+        [ -z "$(ls -A "$home/tmp")" ] || fail "$how: the private working folder was left behind"
         # Stopped by the app as it quit, not only by the system once it had gone.
         for pid in $pids; do
             grep -qx "$pid" "$home/state/stopped.txt" 2> /dev/null || fail "$how: the app did not stop yt-dlp $pid"

@@ -6,6 +6,10 @@
 #include <qt_windows.h>
 
 #include <vector>
+
+#ifndef PROC_THREAD_ATTRIBUTE_JOB_LIST // Windows 10 on; older SDK headers lack the name
+#define PROC_THREAD_ATTRIBUTE_JOB_LIST 0x0002000D
+#endif
 #else
 #include <csignal>
 #include <sys/prctl.h>
@@ -67,11 +71,11 @@ ProcessTree::~ProcessTree()
 
 void ProcessTree::signalTree(int)
 {
-    // A console-less tree has no polite request to answer: it ends at once.
+    // A console-less tree has no polite request to answer: it ends at once. The process itself is ended
+    // too, in case the job could not be made.
     if (m_job->handle)
         TerminateJobObject(m_job->handle, 1);
-    else
-        m_process.kill();
+    m_process.kill();
 }
 
 #else
