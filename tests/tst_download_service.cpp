@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -18,7 +17,6 @@
 #include <QTest>
 #include <QUrl>
 #include <csignal>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 

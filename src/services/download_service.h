@@ -93,7 +93,7 @@ private:
     DownloadJobModel *m_jobs;
     int m_nextJobNumber = 0;
     QPointer<DownloadJob> m_runningJob;
-    QProcess *m_process = nullptr;     // set only while the running job's yt-dlp runs
+    QProcess *m_process = nullptr;   // set only while the running job's yt-dlp runs
     ConversionStop m_conversionStop; // set only while the running job's chat is converted
     QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
