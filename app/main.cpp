@@ -1,6 +1,7 @@
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "platform/package_info.h"
+#include "platform/quit_signals.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setWindowIcon(QIcon(u":/icons/com.pelmar.Quillory.svg"_s));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qInstallMessageHandler(routeMessages);
+    // A SIGTERM at logout quits like closing the window, so the yt-dlp runs end with the app.
+    quitOnTerminationSignals();
     QQuickStyle::setStyle(u"Material"_s);
     registerBundledFonts();
 

@@ -506,18 +506,20 @@ private Q_SLOTS:
     {
         const auto h = harness(Exe::Fake);
         const QString typed = VideoSite::mainDomain + u"/@NASA/Videos?view=0"_s;
-        const QString video = VideoSite::siteOrigin + u"/watch?v=NASA "_s;
+        const QString video = VideoSite::siteOrigin + u"/watch?v=NASA&list=PLqu1llory "_s;
         QCoro::waitFor(h->service->resolveChannel(typed));
         QCoro::waitFor(h->service->resolveChannelFromVideo(video));
         QCoro::waitFor(listing(*h->service, FavouriteChannel(u"mixed"_s, u"Mixed"_s, u"https://example.org"_s)));
 
+        // Output that is read is asked for in UTF-8; the video's run ignores a playlist beside the video.
         const QList<QStringList> expected{
-            {u"--flat-playlist"_s, u"--playlist-items"_s, u"0"_s, u"--no-warnings"_s, u"--print"_s,
-             u"playlist:%(channel)s|%(channel_id)s|%(channel_url)s"_s, VideoSite::siteOrigin + u"/@NASA/streams"_s},
-            {u"--skip-download"_s, u"--simulate"_s, u"--no-warnings"_s, u"--print"_s,
-             u"%(channel)s|%(channel_id)s|%(channel_url)s"_s, video},
-            {u"--flat-playlist"_s, u"--playlist-end"_s, u"20"_s, u"--no-warnings"_s, u"--dump-json"_s,
-             VideoSite::siteOrigin + u"/channel/mixed/streams"_s},
+            {u"--flat-playlist"_s, u"--playlist-items"_s, u"0"_s, u"--no-warnings"_s, u"--encoding"_s, u"utf-8"_s,
+             u"--print"_s, u"playlist:%(channel)s|%(channel_id)s|%(channel_url)s"_s,
+             VideoSite::siteOrigin + u"/@NASA/streams"_s},
+            {u"--skip-download"_s, u"--simulate"_s, u"--no-warnings"_s, u"--no-playlist"_s, u"--encoding"_s,
+             u"utf-8"_s, u"--print"_s, u"%(channel)s|%(channel_id)s|%(channel_url)s"_s, video},
+            {u"--flat-playlist"_s, u"--playlist-end"_s, u"20"_s, u"--no-warnings"_s, u"--encoding"_s, u"utf-8"_s,
+             u"--dump-json"_s, VideoSite::siteOrigin + u"/channel/mixed/streams"_s},
         };
         QCOMPARE(fakeRuns(), expected);
     }

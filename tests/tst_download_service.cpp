@@ -1,4 +1,5 @@
 #include "chat_samples.h"
+#include "services/channel_service.h"
 #include "services/chat_converter.h"
 #include "services/download_service.h"
 #include "services/ytdlp_locator.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +30,11 @@ const QString missingReason = u"yt-dlp could not be found. Set its path in Setti
                               u"bundled copy is present."_s;
 const QString noChatReason =
     u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s;
+const QString channelReason = u"That is a channel link, not a video. Add the channel on the Favourites page to "
+                              u"pick one of its streams."_s;
+const QString playlistReason = u"That is a playlist link, not a video. Paste the link of one of its videos instead."_s;
+const QString networkReason = u"Could not reach YouTube. Check your internet connection."_s;
+const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
 
 QString watchUrl(const QString &scenario, const QString &query = QString())
 {
@@ -42,6 +50,27 @@ QString chatQuery(const QString &path)
 bool isFinished(const DownloadJob *job)
 {
     return job->isFinished();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the process has ended; a zombie that nobody has reaped yet counts as ended.
+bool isGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    const QList<QByteArray> fields = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
+    return fields.size() > 2 && fields.at(2) == "Z";
+}
+
+// The names in a folder, hidden ones too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QByteArray describe(const DownloadJob *job)
@@ -61,6 +90,7 @@ class TestDownloadService : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_stateDir; // the fake's: its runs, its processes and its gate
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_outputDir;
     QString m_ytDlpPath;
@@ -82,20 +112,51 @@ class TestDownloadService : public QObject
 
     QString commandLine(const QString &url, bool writeInfoJson) const
     {
-        return u"> "_s + m_ytDlpPath + u" --skip-download --no-warnings --newline --write-subs --sub-langs live_chat"_s
+        return u"> "_s + m_ytDlpPath
+            + u" --skip-download --no-warnings --newline --write-subs --sub-langs live_chat --no-playlist"
+              u" --encoding utf-8"_s
             + (writeInfoJson ? u" --write-info-json"_s : QString()) + u" --output "_s + m_outputDir
             + u"/%(title)s [%(id)s].%(ext)s "_s + url;
+    }
+
+    // Every process the fake has been since the test began: its id, and its working folder ("child" for
+    // one that a run started).
+    QList<std::pair<qint64, QString>> fakeProcesses() const
+    {
+        QList<std::pair<qint64, QString>> processes;
+        for (const QByteArray &line : readAll(m_stateDir.filePath(u"processes.txt"_s)).split('\n')) {
+            const qsizetype tab = line.indexOf('\t');
+            if (tab > 0)
+                processes.append({line.left(tab).toLongLong(), QString::fromUtf8(line.mid(tab + 1))});
+        }
+        return processes;
+    }
+
+    void releaseGate() const
+    {
+        QFile release(m_stateDir.filePath(u"release"_s));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+    }
+
+    // The path the fake gives the chat of a scenario with the default title.
+    QString chatPath(const QString &scenario) const
+    {
+        return m_outputDir + u'/' + defaultTitle + u" ["_s + scenario + u"].live_chat.json"_s;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFileInfo(fakeYtDlp).isExecutable());
+        QVERIFY(m_stateDir.isValid());
+        qputenv("FAKE_YTDLP_STATE", QFile::encodeName(m_stateDir.path()));
         m_originalPath = qgetenv("PATH");
     }
 
     void init()
     {
+        for (const QString &name : {u"runs.jsonl"_s, u"processes.txt"_s, u"release"_s})
+            QFile::remove(m_stateDir.filePath(name));
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_outputDir = m_dir->filePath(u"chats/live"_s); // created by the first job
@@ -125,6 +186,19 @@ private Q_SLOTS:
         QTest::newRow("other site") << u"https://vimeo.com/watch?v=ok"_s << QString() << linkReason << false;
         QTest::newRow("domain without slash") << u"https://youtube.com"_s << QString() << linkReason << false;
         QTest::newRow("not http") << u"ftp://www.youtube.com/watch?v=ok"_s << QString() << linkReason << false;
+        // yt-dlp would fetch the chat of every video in the list, for hours.
+        QTest::newRow("channel by handle") << u"https://www.youtube.com/@NASA"_s << QString() << channelReason << false;
+        QTest::newRow("channel tab, no scheme")
+            << u"youtube.com/@NASA/streams"_s << QString() << channelReason << false;
+        QTest::newRow("channel id") << u"https://m.youtube.com/channel/UCLA_DiR1FfKNvjuUpBHmylQ/live"_s << QString()
+                                    << channelReason << false;
+        QTest::newRow("custom channel name") << u"www.youtube.com/c/NASA"_s << QString() << channelReason << false;
+        QTest::newRow("user channel") << u"http://youtube.com/user/NASAtelevision/videos"_s << QString()
+                                      << channelReason << false;
+        QTest::newRow("playlist") << u"https://www.youtube.com/playlist?list=PLqu1llory"_s << QString()
+                                  << playlistReason << false;
+        QTest::newRow("watch link with only a list")
+            << u"https://www.youtube.com/watch?list=PLqu1llory"_s << QString() << playlistReason << false;
 
         QTest::newRow("yt-dlp missing") << watchUrl(u"ok"_s) << u"missing"_s << missingReason << false;
         QTest::newRow("no output folder")
@@ -154,6 +228,14 @@ private Q_SLOTS:
             << watchUrl(u"exitcode"_s, u"code=7"_s) << QString()
             << u"yt-dlp exited with code 7. See the log for details."_s << true;
         QTest::newRow("exit 0 without chat file") << watchUrl(u"nochat"_s) << QString() << noChatReason << true;
+        QTest::newRow("no network") << watchUrl(u"offline"_s) << QString() << networkReason << true;
+        // yt-dlp.exe names a file in the pipe's code page, which may lack the title's letters.
+        QTest::newRow("reported chat file not on disk")
+            << watchUrl(u"wrongpath"_s) << QString() << u"yt-dlp reported a chat file that could not be found:\n*"_s
+            << true;
+        QTest::newRow("failure after a partial chat")
+            << watchUrl(u"partial"_s, u"fail=1"_s) << QString()
+            << u"Unable to download video subtitles for 'live_chat': HTTP Error 500: Internal Server Error"_s << true;
     }
     void failures()
     {
@@ -196,7 +278,15 @@ private Q_SLOTS:
             QCOMPARE(job->errorTextOrEmpty(), reason);
         }
         QCOMPARE(!job->log().isEmpty() && job->log().first().startsWith(u"> "_s), ranYtDlp);
+        QCOMPARE(fakeProcesses().isEmpty(), !ranYtDlp || setup == u"not executable");
+        // A job reports no file, and leaves no partial one behind.
         QVERIFY(job->outputFiles().isEmpty());
+        if (QFileInfo(m_outputDir).isDir()) {
+            for (const QString &name : entriesOf(m_outputDir))
+                QVERIFY2(!name.endsWith(u".part"_s), qPrintable(name));
+        }
+        if (reason == networkReason) // yt-dlp's own words stay in the log
+            QVERIFY2(job->log().last().contains(u"Name or service not known"_s), describe(job));
         QVERIFY(!m_service->busy());
         QVERIFY(m_service->hasFinished());
     }
@@ -294,17 +384,84 @@ private Q_SLOTS:
         QCOMPARE(job->displayName(), title && !title->trimmed().isEmpty() ? *title : url);
     }
 
-    void conversionFailureKeepsTheRawFile()
+    // A conversion that fails fails the job, which says where the downloaded chat was kept.
+    void conversionFailureFailsAndKeepsTheRawFile()
     {
         DownloadJob *job = m_service->enqueue(watchUrl(u"badchat"_s), ChatOptions(ChatFormat::Csv, false, false));
         QVERIFY2(waitUntilFinished(job), describe(job));
-        QVERIFY2(job->status() == JobStatus::Done, describe(job));
-        QCOMPARE(job->statusText(), u"Saved 1 file"_s);
-        const QString raw = m_outputDir + u'/' + defaultTitle + u" [badchat].live_chat.json"_s;
+        QVERIFY2(job->status() == JobStatus::Failed, describe(job));
+        QCOMPARE(job->statusText(), u"Failed"_s);
+        const QString raw = chatPath(u"badchat"_s);
+        const QString reasonStart = u"Could not convert the chat. The downloaded raw file was kept:\n"_s + raw + u'\n';
+        QVERIFY2(job->errorTextOrEmpty().startsWith(reasonStart), describe(job));
+        QVERIFY2(job->errorTextOrEmpty().contains(u"not valid UTF-8"_s), describe(job));
         QCOMPARE(job->outputFiles(), QStringList{raw});
         QVERIFY(QFile::exists(raw));
         QVERIFY(!QFile::exists(m_outputDir + u'/' + defaultTitle + u" [badchat].chat.csv"_s));
         QVERIFY2(job->log().last().startsWith(u"Post-processing failed: "_s), describe(job));
+    }
+
+    // A title and a folder in several scripts arrive whole, and the chat is converted.
+    void titleAndFolderInSeveralScripts()
+    {
+        const QString title = u"🔴 配信 Стрим مباشر — ζωντανά"_s;
+        m_outputDir = m_dir->filePath(u"Zoë/日本語 Ελληνικά/مجلد"_s);
+        const QString url = watchUrl(u"ok"_s, u"title="_s + QString::fromUtf8(QUrl::toPercentEncoding(title)));
+        DownloadJob *job = m_service->enqueue(url, ChatOptions(ChatFormat::ReadableText, true, false));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        QCOMPARE(job->title(), std::optional<QString>(title));
+        const QString base = m_outputDir + u'/' + title + u" [ok]"_s;
+        QCOMPARE(job->outputFiles(), (QStringList{base + u".live_chat.json"_s, base + u".chat.txt"_s}));
+        QCOMPARE(readAll(base + u".chat.txt"_s), readAll(ChatSamples::fixture(u"replay.chat.txt"_s)));
+    }
+
+    // yt-dlp reads a "yt-dlp.conf" in its working folder, and a download may have put one into the folder
+    // of downloads: every run has a private folder of the app instead, the same for all of them.
+    void configInTheDownloadFolderIsNotRead()
+    {
+        QVERIFY(QDir().mkpath(m_outputDir));
+        const QString marker = m_dir->filePath(u"ran-exec"_s);
+        QFile config(m_outputDir + u"/yt-dlp.conf"_s);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("# arrived with a download\n--exec \"touch '" + QFile::encodeName(marker) + "'\"\n");
+        config.close();
+
+        DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions(ChatFormat::RawJson, false, false));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        ChannelService channels(*m_locator, [this] { return m_ytDlpPath; });
+        QVERIFY(QCoro::waitFor(channels.resolveChannelFromVideo(watchUrl(u"NASA"_s))).channel());
+        QCOMPARE(QCoro::waitFor(m_locator->version(m_ytDlpPath)), std::optional<QString>(u"2023.03.04"_s));
+        QVERIFY2(!QFile::exists(marker), "the yt-dlp.conf of the download folder was read");
+
+        const QString privateFolder = m_locator->processes().workingFolder();
+        const auto processes = fakeProcesses();
+        QCOMPARE(processes.size(), 3);
+        for (const auto &[pid, folder] : processes)
+            QCOMPARE(folder, privateFolder);
+        QVERIFY(privateFolder.startsWith(QDir::tempPath()));
+        QVERIFY(entriesOf(privateFolder).isEmpty());
+        QCOMPARE(QFileInfo(privateFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+
+        // The fake does honour the file where yt-dlp would read it.
+        QProcess inTheFolder;
+        inTheFolder.setWorkingDirectory(m_outputDir);
+        inTheFolder.start(fakeYtDlp, {u"--version"_s});
+        QVERIFY(inTheFolder.waitForFinished(30'000));
+        QVERIFY(QFile::exists(marker));
+    }
+
+    // A link with a list beside its video fetches that video's chat only.
+    void watchLinkWithAListFetchesTheVideoOnly()
+    {
+        const QString url = watchUrl(u"ok"_s, u"list=PLqu1llory&index=3"_s);
+        DownloadJob *job = m_service->enqueue(url, ChatOptions(ChatFormat::RawJson, false, false));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        QCOMPARE(job->log().first(), commandLine(url, false));
+        QCOMPARE(job->outputFiles(), QStringList{chatPath(u"ok"_s)});
     }
 
     // The whole road from link to file, checked by content: the fake serves a chat file and the job converts it.
@@ -372,7 +529,7 @@ private Q_SLOTS:
 
         QVERIFY(m_service->busy());
         QCOMPARE(jobs.at(0)->status(), JobStatus::Running);
-        QCOMPARE(jobs.at(0)->statusText(), u"Fetching video info…"_s);
+        QCOMPARE(jobs.at(0)->statusText(), u"Locating yt-dlp…"_s);
         for (DownloadJob *waiting : {jobs.at(1), jobs.at(2)}) {
             QCOMPARE(waiting->status(), JobStatus::Queued);
             QCOMPARE(waiting->statusText(), u"Waiting to start"_s);
@@ -420,29 +577,152 @@ private Q_SLOTS:
         QCOMPARE(next->status(), JobStatus::Done);
     }
 
-    void locatingJobCannotBeCancelledOrRemoved()
+    // Cancel works in every step; here before yt-dlp is found: no yt-dlp runs, and the queue goes on.
+    void cancelWhileLocatingRunsNoYtDlp()
     {
         // With no chosen copy the built-in one (here the fake) is extracted on a worker thread first.
         m_ytDlpPath.clear();
         makeService(fakeYtDlp);
+        DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions());
         // The extracted copy of the fake lies away from the fixture it would serve.
-        DownloadJob *job = m_service->enqueue(
-            watchUrl(u"ok"_s, chatQuery(ChatSamples::fixture(u"replay.live_chat.json"_s))), ChatOptions());
+        DownloadJob *next = m_service->enqueue(
+            watchUrl(u"ok"_s, chatQuery(ChatSamples::fixture(u"replay.live_chat.json"_s))),
+            ChatOptions(ChatFormat::RawJson, false, false));
         QCOMPARE(job->status(), JobStatus::Running);
         QCOMPARE(job->statusText(), u"Locating yt-dlp…"_s);
 
         m_service->cancel(job);
-        m_service->remove(job);
-        m_service->clearFinished();
-        QCOMPARE(job->status(), JobStatus::Running);
-        QCOMPARE(job->statusText(), u"Locating yt-dlp…"_s);
-        QCOMPARE(m_service->jobList(), QList<DownloadJob *>{job});
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QCOMPARE(job->statusText(), u"Cancelled"_s);
+        QVERIFY(m_service->busy());
 
-        QVERIFY2(waitUntilFinished(job), describe(job));
-        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+        QVERIFY2(waitUntilFinished(next), describe(next));
+        QVERIFY2(next->status() == JobStatus::Done, describe(next));
+        QVERIFY(job->log().isEmpty());
+        QCOMPARE(fakeProcesses().size(), 1);
         const QString extracted =
             QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/yt-dlp"_s;
-        QVERIFY2(job->log().first().startsWith(u"> "_s + extracted + u' '), describe(job));
+        QVERIFY2(next->log().first().startsWith(u"> "_s + extracted + u' '), describe(next));
+    }
+
+    // A cancelled or failed run leaves no partial chat, and a retry never appends to one that an earlier
+    // run left (here one left as by a crash).
+    void cancelRemovesThePartialChatAndARetryStartsAfresh()
+    {
+        const QString chat = chatPath(u"partial"_s);
+        DownloadJob *job = m_service->enqueue(watchUrl(u"partial"_s), ChatOptions(ChatFormat::RawJson, false, false));
+        QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job), 30'000);
+        QVERIFY(QFile::exists(chat + u".part"_s));
+        m_service->cancel(job);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->busy(), 30'000);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QCOMPARE(job->statusText(), u"Cancelled"_s);
+        QVERIFY(job->outputFiles().isEmpty());
+        QCOMPARE(entriesOf(m_outputDir), QStringList());
+
+        QFile leftover(chat + u".part"_s);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("{\"replayChatItemAction\": {\"actions\": [{\"addChatItemAction\": {\"it");
+        leftover.close();
+        releaseGate();
+        DownloadJob *retry = m_service->enqueue(job->url(), job->options());
+        QVERIFY2(waitUntilFinished(retry), describe(retry));
+        QVERIFY2(retry->status() == JobStatus::Done, describe(retry));
+        QCOMPARE(readAll(chat), readAll(ChatSamples::fixture(u"replay.live_chat.json"_s)));
+        QCOMPARE(entriesOf(m_outputDir), QStringList{QFileInfo(chat).fileName()});
+    }
+
+    // yt-dlp.exe runs as two processes: cancel ends both before the next job starts.
+    void cancelStopsTheWholeProcessTree()
+    {
+        DownloadJob *job = m_service->enqueue(watchUrl(u"tree"_s), ChatOptions());
+        DownloadJob *next = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions(ChatFormat::RawJson, false, false));
+        QTRY_VERIFY2_WITH_TIMEOUT(fakeProcesses().size() == 2 && job->log().size() > 8, describe(job), 30'000);
+        const auto tree = fakeProcesses();
+        QCOMPARE(tree.at(1).second, u"child"_s);
+        for (const auto &[pid, folder] : tree)
+            QVERIFY2(!isGone(pid), qPrintable(folder));
+
+        bool treeGoneAtNextStart = false;
+        connect(next, &DownloadJob::statusChanged, this, [&] {
+            if (next->status() == JobStatus::Running)
+                treeGoneAtNextStart = std::all_of(tree.cbegin(), tree.cend(), [](const auto &p) { return isGone(p.first); });
+        });
+        m_service->cancel(job);
+        QVERIFY2(waitUntilFinished(next), describe(next));
+        QVERIFY2(next->status() == JobStatus::Done, describe(next));
+        QVERIFY(treeGoneAtNextStart);
+        QCOMPARE(entriesOf(m_outputDir), QStringList{QFileInfo(chatPath(u"ok"_s)).fileName()});
+    }
+
+    // yt-dlp finished just as it was stopped: its whole chat stays, listed, and the card says so.
+    void cancelThatComesTooLateKeepsTheChat()
+    {
+        DownloadJob *job = m_service->enqueue(watchUrl(u"cancelexit"_s), ChatOptions(ChatFormat::Csv, false, false));
+        QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job), 30'000);
+        QCOMPARE(job->outputFiles(), QStringList{chatPath(u"cancelexit"_s)});
+        m_service->cancel(job);
+        QVERIFY(job->outputFiles().isEmpty()); // only a .part so far
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->busy(), 30'000);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QCOMPARE(job->statusText(), keptText);
+        const QString chat = chatPath(u"cancelexit"_s);
+        QCOMPARE(job->outputFiles(), QStringList{chat});
+        QCOMPARE(readAll(chat), readAll(ChatSamples::fixture(u"replay.live_chat.json"_s)));
+        QCOMPARE(entriesOf(m_outputDir), QStringList{QFileInfo(chat).fileName()});
+    }
+
+    // Cancelled while the chat is converted: the conversion stops and leaves no partial file; the
+    // downloaded chat stays. The chat file is a named pipe here, so the conversion waits for the test.
+    void cancelDuringConversionLeavesNoPartialOutput()
+    {
+        DownloadJob *job = m_service->enqueue(watchUrl(u"fifochat"_s), ChatOptions(ChatFormat::Csv, false, false));
+        QTRY_COMPARE_WITH_TIMEOUT(job->statusText(), u"Writing spreadsheet…"_s, 30'000);
+        m_service->cancel(job);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QVERIFY(m_service->busy());
+
+        const QString chat = chatPath(u"fifochat"_s);
+        QFile pipe(chat);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write(readAll(ChatSamples::fixture(u"replay.live_chat.json"_s)));
+        pipe.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->busy(), 30'000);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QCOMPARE(job->statusText(), keptText);
+        QCOMPARE(job->outputFiles(), QStringList{chat});
+        QCOMPARE(entriesOf(m_outputDir), QStringList{QFileInfo(chat).fileName()});
+    }
+
+    // At quit every yt-dlp ends (downloads, channel runs and the locator's), none is left, checked by its
+    // process id, and the running download leaves no partial chat.
+    void quitEndsEveryRun()
+    {
+        DownloadJob *job = m_service->enqueue(watchUrl(u"stream"_s), ChatOptions());
+        DownloadJob *queued = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions());
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(chatPath(u"stream"_s) + u".part"_s), describe(job), 30'000);
+        ChannelService channels(*m_locator, [this] { return m_ytDlpPath; });
+        QCoro::Task<ChannelResolution> resolution = channels.resolveChannel(u"@gate"_s);
+        QFile hold(m_stateDir.filePath(u"hold-version"_s));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        QCoro::Task<std::optional<QString>> version = m_locator->version(m_ytDlpPath);
+        QTRY_COMPARE_WITH_TIMEOUT(fakeProcesses().size(), 3, 30'000);
+
+        m_locator->processes().stopAll();
+        QVERIFY(hold.remove());
+        for (const auto &[pid, folder] : fakeProcesses())
+            QVERIFY2(isGone(pid), qPrintable(QString::number(pid)));
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        QCOMPARE(queued->status(), JobStatus::Cancelled);
+        QCOMPARE(entriesOf(m_outputDir), QStringList());
+
+        // Nothing starts any more, and whoever waited gets an answer.
+        DownloadJob *late = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions());
+        QVERIFY2(waitUntilFinished(late), describe(late));
+        QCOMPARE(late->errorTextOrEmpty(), u"Could not run yt-dlp:\nthe app is quitting"_s);
+        QVERIFY(QCoro::waitFor(resolution).error());
+        QCOMPARE(QCoro::waitFor(version), std::nullopt);
+        QCOMPARE(fakeProcesses().size(), 3);
     }
 
     void removeAndClearFinished()
@@ -590,9 +870,10 @@ private Q_SLOTS:
         const auto newestError = std::find_if(log.crbegin(), log.crend(),
                                               [](const QString &line) { return line.startsWith(u"ERROR:"_s); });
         QVERIFY2(newestError != log.crend(), describe(job));
+        // Offline, as the machines that run the tests are, it is the plain words for a network failure.
         const QStringList acceptable{newestError->mid(6).trimmed(),
                                      u"This video is private, so its chat cannot be downloaded."_s,
-                                     u"This video is unavailable."_s};
+                                     u"This video is unavailable."_s, networkReason};
         QVERIFY2(acceptable.contains(job->errorTextOrEmpty()), describe(job));
     }
 };

@@ -260,6 +260,90 @@ private Q_SLOTS:
         QCOMPARE(await(locator.version(path)), expected);
     }
 
+    // Every yt-dlp runs in the app's private folder, never in the folder the app was started from.
+    void versionRunsInThePrivateFolder()
+    {
+        YtDlpLocator locator(m_asset);
+        const QString path = script(u"pwd"_s, "pwd -P");
+        const QString folder = locator.processes().workingFolder();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(await(locator.version(path)), std::optional<QString>(QFileInfo(folder).canonicalFilePath()));
+        QVERIFY(QDir::currentPath() != folder);
+    }
+
+    // On Windows only a program (.exe) is started: cmd.exe would run a script and read the "&" of a link
+    // as the start of another command. The rule is a pure function of the name, checked here for both.
+    void programRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<bool>("accepted");
+        for (const bool windows : {true, false}) {
+            const char *system = windows ? "Windows" : "Unix";
+            QTest::addRow("%s: program", system) << u"C:\\Tools\\yt-dlp.exe"_s << windows << true;
+            QTest::addRow("%s: program in capitals", system) << u"C:\\TOOLS\\YT-DLP.EXE"_s << windows << true;
+            QTest::addRow("%s: batch file", system) << u"C:\\Tools\\yt-dlp.cmd"_s << windows << !windows;
+            QTest::addRow("%s: old batch file", system) << u"C:\\Tools\\yt-dlp.BAT"_s << windows << !windows;
+            QTest::addRow("%s: no extension", system) << u"/usr/bin/yt-dlp"_s << windows << !windows;
+            QTest::addRow("%s: .exe inside the name", system) << u"C:\\yt-dlp.exe.cmd"_s << windows << !windows;
+        }
+    }
+    void programRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, windows);
+        QFETCH(bool, accepted);
+        const ProgramRules rules = windows ? ProgramRules::Windows : ProgramRules::Unix;
+        const std::optional<QString> refusal = programRefusal(path, rules);
+        QCOMPARE(!refusal, accepted);
+        if (refusal)
+            QVERIFY2(refusal->contains(u"(.exe)"_s) && refusal->contains(u"cmd.exe"_s), qPrintable(*refusal));
+        // The search command lists matches in the order of the path and of the program extensions.
+        const QString searchOutput = u"\r\n  \r\n"_s + path + u"\r\nD:\\Other\\yt-dlp.exe\r\n"_s;
+        QCOMPARE(firstAcceptedProgram(searchOutput, rules),
+                 std::optional<QString>(accepted ? path : u"D:\\Other\\yt-dlp.exe"_s));
+    }
+
+    // A script chosen in Settings is passed over, and the resolution says why, for the settings page.
+    void chosenScriptIsPassedOverWithANote_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("script under Windows rules") << u"yt-dlp.cmd"_s << true << false;
+        QTest::newRow("program under Windows rules") << u"yt-dlp.exe"_s << true << true;
+        QTest::newRow("script under Unix rules") << u"yt-dlp.cmd"_s << false << true;
+    }
+    void chosenScriptIsPassedOverWithANote()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, windows);
+        QFETCH(bool, chosen);
+        const QString path = m_files.filePath(name);
+        writeFile(path, "@echo off\r\n", true);
+        YtDlpLocator locator(m_asset);
+        locator.setProgramRules(windows ? ProgramRules::Windows : ProgramRules::Unix);
+        const YtDlpResolution resolution = await(locator.resolve(path));
+        if (chosen) {
+            QCOMPARE(resolution.source(), YtDlpSource::UserConfigured);
+            QCOMPARE(resolution.path(), std::optional<QString>(path));
+            QCOMPARE(resolution.customPathNote(), QString());
+        } else {
+            QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+            QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
+            QCOMPARE(resolution.customPathNote(), *programRefusal(path, ProgramRules::Windows));
+        }
+
+        // No other copy either: still missing, with the note.
+        QTemporaryDir emptyFolder;
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+        YtDlpLocator bare(m_files.filePath(u"no-such-asset"_s));
+        bare.setProgramRules(windows ? ProgramRules::Windows : ProgramRules::Unix);
+        const YtDlpResolution none = await(bare.resolve(path));
+        QCOMPARE(none.source(), chosen ? YtDlpSource::UserConfigured : YtDlpSource::Missing);
+        QCOMPARE(none.customPathNote().isEmpty(), chosen);
+    }
+
     void versionOfAMissingFileIsAbsent()
     {
         YtDlpLocator locator(m_asset);

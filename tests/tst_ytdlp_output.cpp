@@ -3,7 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
 using YtDlpOutput::Step;
@@ -12,6 +17,7 @@ namespace {
 
 const QString privateReason = u"This video is private, so its chat cannot be downloaded."_s;
 const QString unavailableReason = u"This video is unavailable."_s;
+const QString networkReason = u"Could not reach YouTube. Check your internet connection."_s;
 
 QString stepName(Step step)
 {
@@ -202,6 +208,137 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, stream);
         QCOMPARE(describe(YtDlpOutput::readListingLine(line)), stream);
+    }
+
+    // ERROR lines of yt-dlp (and of youtube-dl, whose wording it keeps) from Linux, macOS and Windows: the first
+    // is what yt-dlp printed here, offline; the others are quoted from public issue threads.
+    void networkFailures_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("network");
+
+        QTest::newRow("name not known")
+            << u"ERROR: [youtube] jNQXAC9IVRw: Unable to download API page: <urlopen error [Errno -2] Name or service "
+               u"not known> (caused by URLError(gaierror(-2, 'Name or service not known')))"_s
+            << true;
+        QTest::newRow("Windows: getaddrinfo")
+            << u"ERROR: Unable to download webpage: <urlopen error [Errno 11001] getaddrinfo failed> (caused by "
+               u"URLError(gaierror(11001, 'getaddrinfo failed'),))"_s
+            << true;
+        QTest::newRow("Windows: failed to resolve")
+            << u"ERROR: Unable to obtain version info (<urllib3.connection.HTTPSConnection object at "
+               u"0x00000259B9E092B0>: Failed to resolve 'api.github.com' ([Errno 11001] getaddrinfo failed)); Please "
+               u"try again later or visit  https://github.com/yt-dlp/yt-dlp/releases/latest"_s
+            << true;
+        QTest::newRow("reset")
+            << u"ERROR: Unable to download webpage: <urlopen error [Errno 104] Connection reset by peer> (caused by "
+               u"URLError(ConnectionResetError(104, 'Connection reset by peer')))"_s
+            << true;
+        QTest::newRow("macOS: reset")
+            << u"ERROR: Unable to download webpage: <urlopen error [Errno 54] Connection reset by peer> (caused by "
+               u"URLError(error(54, 'Connection reset by peer'),))"_s
+            << true;
+        QTest::newRow("Windows: reset")
+            << u"ERROR: Unable to obtain version info (<urlopen error [WinError 10054] An existing connection was "
+               u"forcibly closed by the remote host>); Please try again later or visit  "
+               u"https://github.com/yt-dlp/yt-dlp/releases/latest"_s
+            << true;
+        // Windows words its errors in the user's language.
+        QTest::newRow("Windows in Chinese: reset")
+            << u"ERROR: Unable to download webpage: <urlopen error [WinError 10054] 远程主机强迫关闭了一个现有的连接。> "
+               u"(caused by URLError(ConnectionResetError(10054, '远程主机强迫关闭了一个现有的连接。', None, 10054, None)))"_s
+            << true;
+        QTest::newRow("read timed out")
+            << u"ERROR: Unable to download webpage: The read operation timed out (caused by timeout('The read "
+               u"operation timed out'))"_s
+            << true;
+        QTest::newRow("certificate")
+            << u"ERROR: Unable to download webpage: <urlopen error [SSL: CERTIFICATE_VERIFY_FAILED] certificate verify "
+               u"failed: unable to get local issuer certificate (_ssl.c:1123)> (caused by "
+               u"URLError(SSLCertVerificationError(1, '[SSL: CERTIFICATE_VERIFY_FAILED] certificate verify failed: "
+               u"unable to get local issuer certificate (_ssl.c:1123)')))"_s
+            << true;
+
+        // Failures of the video itself or of the site's answer are not the network's.
+        QTest::newRow("bot check")
+            << u"ERROR: [youtube] qo6eAP-kiu4: Sign in to confirm you’re not a bot. Use --cookies-from-browser or "
+               u"--cookies for the authentication."_s
+            << false;
+        QTest::newRow("members only")
+            << u"ERROR: [youtube] G2Bqz7nun_U: Join this channel to get access to members-only content like this "
+               u"video, and other exclusive perks."_s
+            << false;
+        QTest::newRow("upcoming") << u"ERROR: [youtube] WYrb5zvIwvE: This live event will begin in 9 hours."_s << false;
+        QTest::newRow("not found")
+            << u"ERROR: Unable to download video subtitles for 'live_chat': HTTP Error 404: Not Found"_s << false;
+        QTest::newRow("answer not JSON")
+            << u"ERROR: Unable to download video subtitles for 'live_chat': Expecting value: line 1 column 1 (char 0)"_s
+            << false;
+    }
+    void networkFailures()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, network);
+        const std::optional<YtDlpOutput::Failure> failure = YtDlpOutput::readDownloadLine(line).failure;
+        QVERIFY(failure);
+        QCOMPARE(failure->detail, line.mid(6).trimmed());
+        QCOMPARE(failure->reason == networkReason, network);
+        QCOMPARE(YtDlpOutput::isNetworkFailure(failure->detail), network);
+    }
+
+    // The real yt-dlp, run here against sockets on this computer that fail as the network does.
+    void networkFailuresOfTheRealYtDlp_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("name not known") << u"name"_s;
+        QTest::newRow("refused") << u"refused"_s;
+        QTest::newRow("reset") << u"reset"_s;
+        QTest::newRow("timed out") << u"silent"_s;
+        QTest::newRow("secure connection") << u"plain"_s;
+    }
+    void networkFailuresOfTheRealYtDlp()
+    {
+        QFETCH(QString, failure);
+        const QString ytDlp = QStandardPaths::findExecutable(u"yt-dlp"_s);
+        if (ytDlp.isEmpty())
+            QSKIP("yt-dlp is not installed");
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString origin = u"127.0.0.1:"_s + QString::number(server.serverPort());
+        QString link = u"http://"_s + origin + u"/watch"_s;
+        if (failure == u"name")
+            link = u"http://quillory.invalid/watch"_s; // a name that never resolves
+        else if (failure == u"refused")
+            server.close();
+        else if (failure == u"plain")
+            link = u"https://"_s + origin + u"/watch"_s;
+        connect(&server, &QTcpServer::newConnection, &server, [&server, failure] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, failure] {
+                if (failure == u"reset") {
+                    // Closing with a zero linger time resets the connection.
+                    const linger now{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                    socket->abort();
+                } else if (failure == u"plain") {
+                    socket->write("HTTP/1.0 200 OK\r\n\r\nnot a secure connection");
+                    socket->disconnectFromHost();
+                } // "silent" never answers
+            });
+        });
+
+        QProcess ytDlpRun;
+        ytDlpRun.setProcessChannelMode(QProcess::MergedChannels);
+        ytDlpRun.start(ytDlp, {u"--no-warnings"_s, u"--encoding"_s, u"utf-8"_s, u"--socket-timeout"_s, u"1"_s, link});
+        QVERIFY(QTest::qWaitFor([&ytDlpRun] { return ytDlpRun.state() == QProcess::NotRunning; }, 60'000));
+        const QStringList lines = QString::fromUtf8(ytDlpRun.readAll()).split(u'\n');
+        const auto error = std::find_if(lines.crbegin(), lines.crend(),
+                                        [](const QString &line) { return line.startsWith(u"ERROR:"_s); });
+        QVERIFY2(error != lines.crend(), qPrintable(lines.join(u'\n')));
+        const std::optional<YtDlpOutput::Failure> meaning = YtDlpOutput::readDownloadLine(*error).failure;
+        QVERIFY(meaning);
+        QVERIFY2(meaning->reason == networkReason, qPrintable(*error));
     }
 
     void liveChatFiles()

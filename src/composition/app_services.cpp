@@ -8,6 +8,8 @@
 #include "services/download_service.h"
 #include "services/settings_service.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,6 +53,13 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
 
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get());
+
+    // No yt-dlp outlives the app: quitting, whether by the window or by a signal, stops every one it started.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_locator->processes(), &ChildProcesses::stopAll);
 }
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices()
+{
+    m_locator->processes().stopAll();
+}

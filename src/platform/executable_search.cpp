@@ -1,6 +1,7 @@
 #include "executable_search.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
@@ -8,28 +9,41 @@
 
 #include <QCoroProcess>
 #include <QProcess>
-#include <QRegularExpression>
 #endif
+
+using namespace Qt::StringLiterals;
+
+std::optional<QString> programRefusal(const QString &path, ProgramRules rules)
+{
+    if (rules == ProgramRules::Unix || path.endsWith(u".exe"_s, Qt::CaseInsensitive))
+        return std::nullopt;
+    return u"The chosen yt-dlp is not a program (.exe), so the app does not use it: Windows would run it "
+           u"through cmd.exe, which breaks links at every \"&\". Choose yt-dlp.exe instead."_s;
+}
+
+std::optional<QString> firstAcceptedProgram(const QString &searchOutput, ProgramRules rules)
+{
+    static const QRegularExpression lineEnd(u"\r?\n"_s);
+    for (const QString &line : searchOutput.split(lineEnd)) {
+        const QString path = line.trimmed();
+        if (!path.isEmpty() && !programRefusal(path, rules))
+            return path;
+    }
+    return std::nullopt;
+}
 
 QCoro::Task<std::optional<QString>> findExecutableOnPath(QString name)
 {
 #ifdef Q_OS_WIN
     QProcess process;
     const QStringList arguments{name};
-    if (!co_await startProcess(process, QStringLiteral("where"), arguments))
+    if (!co_await startProcess(process, u"where"_s, arguments))
         co_return std::nullopt;
     co_await qCoro(process).waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
-    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    QString first;
-    for (const QString &line : output.split(QRegularExpression(QStringLiteral("\r?\n")))) {
-        if (!line.trimmed().isEmpty()) {
-            first = line.trimmed();
-            break;
-        }
-    }
-    if (!first.isEmpty() && QFileInfo(first).isFile())
+    const std::optional<QString> first = firstAcceptedProgram(QString::fromLocal8Bit(process.readAllStandardOutput()));
+    if (first && QFileInfo(*first).isFile())
         co_return first;
     co_return std::nullopt;
 #else

@@ -1,7 +1,6 @@
 #include "channel_service.h"
 
 #include "core/debug_log.h"
-#include "core/process_start.h"
 #include "core/video_site.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
@@ -77,13 +76,14 @@ struct YtDlpRun
 };
 
 // Runs yt-dlp to its end and keeps its standard output. Throws YtDlpRunError when it cannot start.
-QCoro::Task<YtDlpRun> runYtDlp(QString executable, QStringList arguments)
+QCoro::Task<YtDlpRun> runYtDlp(ChildProcesses &processes, QString executable, QStringList arguments)
 {
     QProcess process;
     // Standard error is never read; forwarding it keeps an unread pipe from stalling yt-dlp.
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!co_await startProcess(process, executable, arguments))
-        throw YtDlpRunError(u"could not start "_s + executable + u": "_s + process.errorString());
+    const ProcessStart start = co_await processes.start(process, executable, arguments);
+    if (!start.started)
+        throw YtDlpRunError(u"could not start "_s + executable + u": "_s + start.error);
     if (process.state() != QProcess::NotRunning)
         co_await qCoro(process).waitForFinished(-1);
 
@@ -92,13 +92,13 @@ QCoro::Task<YtDlpRun> runYtDlp(QString executable, QStringList arguments)
     co_return YtDlpRun{succeeded, process.readAllStandardOutput()};
 }
 
-// yt-dlp writes in the system's encoding; bytes that are not text in it are an error, not a guess.
+// Asked for UTF-8 ("--encoding utf-8"); bytes that are not UTF-8 are an error, not a guess.
 QString decodeOutput(const QByteArray &output)
 {
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(output);
     if (decoder.hasError())
-        throw YtDlpRunError(u"the output of yt-dlp is not text in the system encoding"_s);
+        throw YtDlpRunError(u"the output of yt-dlp is not UTF-8 text"_s);
     return text;
 }
 
@@ -125,15 +125,16 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannel(QString input)
     if (typed.isEmpty())
         co_return ChannelResolution::failure(enterChannelMessage);
 
+    ChildProcesses &processes = m_locator.processes();
     const std::optional<QString> exe = co_await executable();
     if (!exe)
         co_return ChannelResolution::failure(ytDlpMissingMessage);
 
     const QStringList arguments{u"--flat-playlist"_s, u"--playlist-items"_s, u"0"_s, u"--no-warnings"_s,
-                                u"--print"_s, u"playlist:%(channel)s|%(channel_id)s|%(channel_url)s"_s,
-                                normaliseToStreamsUrl(typed)};
+                                u"--encoding"_s, u"utf-8"_s, u"--print"_s,
+                                u"playlist:%(channel)s|%(channel_id)s|%(channel_url)s"_s, normaliseToStreamsUrl(typed)};
     try {
-        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        const YtDlpRun run = co_await runYtDlp(processes, *exe, arguments);
         if (!run.succeeded)
             co_return ChannelResolution::failure(channelNotFoundMessage);
         const std::optional<FavouriteChannel> channel = YtDlpOutput::readChannel(decodeOutput(run.output));
@@ -148,6 +149,7 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannel(QString input)
 
 QCoro::Task<ChannelResolution> ChannelService::resolveChannelFromVideo(QString videoUrl)
 {
+    ChildProcesses &processes = m_locator.processes();
     const std::optional<QString> exe = co_await executable();
     if (!exe)
         co_return ChannelResolution::failure(ytDlpMissingMessage);
@@ -156,10 +158,12 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannelFromVideo(QString v
     if (videoUrl.startsWith(u'-'))
         co_return ChannelResolution::failure(videoChannelMessage);
 
-    const QStringList arguments{u"--skip-download"_s, u"--simulate"_s, u"--no-warnings"_s, u"--print"_s,
+    // A watch link may name a playlist beside the video: only the video counts.
+    const QStringList arguments{u"--skip-download"_s, u"--simulate"_s, u"--no-warnings"_s, u"--no-playlist"_s,
+                                u"--encoding"_s, u"utf-8"_s, u"--print"_s,
                                 u"%(channel)s|%(channel_id)s|%(channel_url)s"_s, videoUrl};
     try {
-        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        const YtDlpRun run = co_await runYtDlp(processes, *exe, arguments);
         if (!run.succeeded)
             co_return ChannelResolution::failure(videoChannelMessage);
         const std::optional<FavouriteChannel> channel = YtDlpOutput::readChannel(decodeOutput(run.output));
@@ -174,15 +178,16 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannelFromVideo(QString v
 
 QCoro::Task<QList<ChannelStream>> ChannelService::listStreams(FavouriteChannel channel)
 {
+    ChildProcesses &processes = m_locator.processes();
     const std::optional<QString> exe = co_await executable();
     if (!exe)
         throw ChannelListException(ytDlpMissingMessage);
 
     const QString name = channel.name();
     const QStringList arguments{u"--flat-playlist"_s, u"--playlist-end"_s, u"20"_s, u"--no-warnings"_s,
-                                u"--dump-json"_s, channel.streamsUrl()};
+                                u"--encoding"_s, u"utf-8"_s, u"--dump-json"_s, channel.streamsUrl()};
     try {
-        const YtDlpRun run = co_await runYtDlp(*exe, arguments);
+        const YtDlpRun run = co_await runYtDlp(processes, *exe, arguments);
         if (!run.succeeded)
             throw ChannelListException(u"Could not load streams for "_s + name + u"."_s);
         co_return parseStreamsJsonLines(decodeOutput(run.output));

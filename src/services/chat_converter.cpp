@@ -192,12 +192,17 @@ auto guarded(const QString &path, Work work)
 
 } // namespace
 
-std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
+std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
+                                                      const std::atomic<bool> *stop)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
     ConvertedChat result{outputPath(format, rawPath)};
+    const auto checkStop = [stop, &rawPath] {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw ConversionError(u"The conversion of %1 was stopped"_s.arg(rawPath));
+    };
     guarded(rawPath, [&] {
         OutputWriter writer(result.path);
         std::string &out = writer.buffer();
@@ -205,17 +210,20 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
         if (format == ChatFormat::Csv) {
             out = "time_seconds,timestamp,author,message\n";
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                checkStop();
                 appendCsvLine(out, m);
                 ++messages;
                 writer.pieceDone();
             });
         } else {
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+                checkStop();
                 appendTranscriptLine(out, m);
                 ++messages;
                 writer.pieceDone();
             });
         }
+        checkStop();
         writer.commit();
     });
     return result;
@@ -234,13 +242,13 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
 }
 
 QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(ChatFormat::Value format,
-                                                                              QString rawPath)
+                                                                              QString rawPath, ConversionStop stop)
 {
     if (format == ChatFormat::RawJson)
         co_return ConversionOutcome<std::optional<QString>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
-    auto work = QtConcurrent::run([format, rawPath] {
-        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath)->path; });
+    auto work = QtConcurrent::run([format, rawPath, stop] {
+        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath, stop.get())->path; });
     });
     const ConversionOutcome<std::optional<QString>> outcome = co_await work;
     co_return outcome;

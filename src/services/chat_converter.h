@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // One chat message of a raw live-chat file.
@@ -31,18 +33,24 @@ struct ConvertedChat
     qint64 messages = 0;
 };
 
+// Set from any thread to stop a conversion under way.
+using ConversionStop = std::shared_ptr<std::atomic<bool>>;
+
 // Turns yt-dlp's live-chat JSON lines into a CSV table or a transcript beside the raw file.
 class ChatConverter
 {
 public:
     // The path written, or nothing for RawJson. The work runs off the UI thread; a failure comes back in
-    // the outcome, never as an exception.
-    static QCoro::Task<ConversionOutcome<std::optional<QString>>> convert(ChatFormat::Value format, QString rawPath);
+    // the outcome, never as an exception. Once stop is set, the work ends soon with an error and leaves no
+    // output file behind.
+    static QCoro::Task<ConversionOutcome<std::optional<QString>>> convert(ChatFormat::Value format, QString rawPath,
+                                                                          ConversionStop stop = nullptr);
     static QCoro::Task<ConversionOutcome<QList<ChatMessage>>> parseFile(QString path);
 
     // Synchronous forms, for the command-line tool and for work already off the UI thread. They throw
     // ConversionError. convertNow gives nothing for RawJson.
-    static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath);
+    static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath,
+                                                   const std::atomic<bool> *stop = nullptr);
     static QList<ChatMessage> parseFileNow(const QString &path);
 
     // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last

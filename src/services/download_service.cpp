@@ -1,21 +1,20 @@
 #include "download_service.h"
 
 #include "core/output_lines.h"
-#include "core/process_start.h"
 #include "core/video_site.h"
-#include "services/chat_converter.h"
+#include "services/download_folder.h"
+#include "services/video_link.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
+#include <QCoroFuture>
 #include <QCoroProcess>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
 #include <QProcess>
 #include <QScopeGuard>
-#include <filesystem>
-#include <system_error>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +22,7 @@ namespace {
 
 const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
 const QString cancelledText = u"Cancelled"_s;
+const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
 
 std::optional<QString> stepText(YtDlpOutput::Step step)
 {
@@ -53,18 +53,9 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QDir::separator() + name;
 }
 
-// The reason why the folder could not be created, or nothing when it exists now.
-std::optional<QString> createFolder(const QString &folder)
+QString savedText(qsizetype fileCount)
 {
-    if (QFileInfo(folder).isDir())
-        return std::nullopt;
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
-    if (error)
-        return QString::fromStdString(error.message());
-    if (!QFileInfo(folder).isDir())
-        return u"the path is not a folder"_s;
-    return std::nullopt;
+    return u"Saved "_s + QString::number(fileCount) + (fileCount == 1 ? u" file"_s : u" files"_s);
 }
 
 } // namespace
@@ -77,6 +68,7 @@ DownloadService::DownloadService(YtDlpLocator &locator, std::function<QString()>
     , m_getYtDlpPath(std::move(getYtDlpPath))
     , m_jobs(new DownloadJobModel(this))
 {
+    connect(&m_locator.processes(), &ChildProcesses::closed, this, &DownloadService::onProcessesClosed);
 }
 
 DownloadJob *DownloadService::enqueue(const QString &url, const ChatOptions &options)
@@ -96,12 +88,18 @@ void DownloadService::cancel(DownloadJob *job)
         job->setStatus(JobStatus::Cancelled, u"Cancelled before starting"_s);
         return;
     }
-    // While yt-dlp is being located or the chat converted there is nothing to stop.
     const bool isRunningOne = m_runningJob && m_runningJob->id() == job->id();
-    if (job->status() == JobStatus::Running && isRunningOne && m_process) {
-        job->setStatus(JobStatus::Cancelled, cancelledText);
-        m_process->kill();
-    }
+    if (job->status() != JobStatus::Running || !isRunningOne)
+        return;
+    // Whatever step runs, the run ends when it returns: locating yt-dlp and preparing the folder are short.
+    // Until the run has looked, nothing it named counts as saved.
+    m_cancelledFiles = job->outputFiles();
+    job->setOutputFiles({});
+    job->setStatus(JobStatus::Cancelled, cancelledText);
+    if (m_process)
+        m_locator.processes().stop(*m_process);
+    if (m_conversionStop)
+        m_conversionStop->store(true);
 }
 
 void DownloadService::remove(DownloadJob *job)
@@ -124,10 +122,32 @@ bool DownloadService::looksLikeYouTubeUrl(const QString &url)
         && (lower.contains(VideoSite::mainDomain + u'/') || lower.contains(VideoSite::shortLinkDomain + u'/'));
 }
 
+std::optional<QString> DownloadService::linkProblem(const QString &url)
+{
+    // yt-dlp would fetch the chat of every video of a channel or playlist, for hours.
+    switch (VideoLink::classify(url)) {
+    case VideoLink::Kind::Channel:
+        return u"That is a channel link, not a video. Add the channel on the Favourites page to pick one of its "
+               u"streams."_s;
+    case VideoLink::Kind::Playlist:
+        return u"That is a playlist link, not a video. Paste the link of one of its videos instead."_s;
+    case VideoLink::Kind::Video:
+    case VideoLink::Kind::Other:
+        break;
+    }
+    if (!looksLikeYouTubeUrl(url))
+        return u"That does not look like a YouTube link. Paste a video URL such as "_s + VideoSite::siteOrigin
+            + u"/watch?v=…"_s;
+    return std::nullopt;
+}
+
 QStringList DownloadService::buildArgs(const ChatOptions &options, const QString &outputTemplate, const QString &url)
 {
-    QStringList args{u"--skip-download"_s, u"--no-warnings"_s, u"--newline"_s,
-                     u"--write-subs"_s,    u"--sub-langs"_s,    u"live_chat"_s};
+    // A watch link may name a playlist beside the video: only the video counts. yt-dlp.exe writes to a pipe
+    // in the ANSI code page and drops what it cannot encode, so its output is asked for in UTF-8.
+    QStringList args{u"--skip-download"_s, u"--no-warnings"_s, u"--newline"_s,   u"--write-subs"_s,
+                     u"--sub-langs"_s,     u"live_chat"_s,     u"--no-playlist"_s, u"--encoding"_s,
+                     u"utf-8"_s};
     if (options.writeInfoJson())
         args.append(u"--write-info-json"_s);
     args << u"--output"_s << outputTemplate << url;
@@ -160,21 +180,24 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         if (!self)
             return;
         m_process = nullptr;
+        m_conversionStop.reset();
+        m_cancelledFiles.clear();
         m_runningJob = nullptr;
         // A job removed while its yt-dlp was still ending is freed only now.
         if (!m_jobs->jobs().contains(job))
             job->deleteLater();
         setBusy(false);
     });
+    // The service is gone, or the job was cancelled while the last step ran.
+    const auto stopped = [&self, job] { return !self || job->status() == JobStatus::Cancelled; };
 
-    if (!looksLikeYouTubeUrl(job->url())) {
-        fail(job, u"That does not look like a YouTube link. Paste a video URL such as "_s + VideoSite::siteOrigin
-                      + u"/watch?v=…"_s);
+    if (const auto problem = linkProblem(job->url())) {
+        fail(job, *problem);
         co_return;
     }
 
     const YtDlpResolution resolution = co_await m_locator.resolve(m_getYtDlpPath());
-    if (!self)
+    if (stopped())
         co_return;
     if (!resolution.path()) {
         fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
@@ -188,8 +211,12 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         fail(job, u"No output folder is set. Choose one in Settings."_s);
         co_return;
     }
-    if (const auto error = createFolder(folder)) {
-        fail(job, u"Could not create the output folder:\n"_s + folder + u'\n' + *error);
+    auto preparing = QtConcurrent::run(DownloadFolder::prepare, folder, VideoLink::videoId(job->url()));
+    const std::optional<QString> folderError = co_await preparing;
+    if (stopped())
+        co_return;
+    if (folderError) {
+        fail(job, u"Could not create the output folder:\n"_s + folder + u'\n' + *folderError);
         co_return;
     }
 
@@ -199,9 +226,38 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
     job->setStatusText(u"Fetching video info…"_s);
     job->appendLog(u"> "_s + executable + u' ' + arguments.join(u' '));
 
+    const YtDlpExit exit = co_await runYtDlp(job, executable, arguments);
+    if (!self)
+        co_return;
+    if (exit.error) {
+        fail(job, u"Could not run yt-dlp:\n"_s + *exit.error);
+        co_return;
+    }
+    if (job->status() == JobStatus::Cancelled) {
+        // yt-dlp may have finished by itself just as it was stopped: then its chat is whole.
+        if (exit.succeeded)
+            co_await keepAfterCancel(job);
+        else
+            co_await discardPartial(job);
+        co_return;
+    }
+    if (!exit.succeeded) {
+        co_await discardPartial(job);
+        if (self)
+            fail(job, friendlyError(job).value_or(u"yt-dlp exited with code "_s + QString::number(exit.exitCode)
+                                                   + u". See the log for details."_s));
+        co_return;
+    }
+    co_await postProcess(job);
+}
+
+QCoro::Task<DownloadService::YtDlpExit> DownloadService::runYtDlp(DownloadJob *job, QString executable,
+                                                                  QStringList arguments)
+{
+    const QPointer<DownloadService> self(this);
+    ChildProcesses &processes = m_locator.processes();
     try {
         QProcess process;
-        process.setWorkingDirectory(folder);
         OutputLines standardOutput;
         OutputLines standardError;
         {
@@ -216,48 +272,28 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
                     onLines(job, standardError.feed(process.readAllStandardError()));
             });
 
-            if (!co_await startProcess(process, executable, arguments)) {
-                if (self)
-                    fail(job, u"Could not run yt-dlp:\n"_s + process.errorString());
-                co_return;
-            }
+            const ProcessStart start = co_await processes.start(process, executable, arguments);
+            if (!start.started)
+                co_return YtDlpExit{start.error};
             if (!self)
-                co_return;
+                co_return YtDlpExit{};
             m_process = &process;
+            if (job->status() == JobStatus::Cancelled) // while it was starting
+                processes.stop(process);
             if (process.state() != QProcess::NotRunning)
                 co_await qCoro(process).waitForFinished(-1);
             if (!self)
-                co_return;
+                co_return YtDlpExit{};
             m_process = nullptr;
         }
         // A last line without a line end is still a line.
         for (OutputLines *stream : {&standardOutput, &standardError})
             onLines(job, stream->finish());
-
-        if (job->status() == JobStatus::Cancelled)
-            co_return;
-        const int exitCode = process.exitCode();
-        if (process.exitStatus() != QProcess::NormalExit || exitCode != 0) {
-            fail(job, friendlyError(job).value_or(u"yt-dlp exited with code "_s + QString::number(exitCode)
-                                                   + u". See the log for details."_s));
-            co_return;
-        }
+        const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        co_return YtDlpExit{std::nullopt, succeeded, process.exitCode()};
     } catch (const std::exception &error) {
-        if (self)
-            fail(job, u"Could not run yt-dlp:\n"_s + QString::fromUtf8(error.what()));
-        co_return;
+        co_return YtDlpExit{QString::fromUtf8(error.what())};
     }
-
-    co_await postProcess(job);
-    if (!self)
-        co_return;
-    const qsizetype fileCount = job->outputFiles().size();
-    if (fileCount == 0) {
-        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
-        co_return;
-    }
-    job->setStatus(JobStatus::Done,
-                   u"Saved "_s + QString::number(fileCount) + (fileCount == 1 ? u" file"_s : u" files"_s));
 }
 
 void DownloadService::onLines(DownloadJob *job, QStringList lines)
@@ -296,42 +332,121 @@ std::optional<QString> DownloadService::friendlyError(const DownloadJob *job) co
 
 QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
 {
-    const QPointer<DownloadJob> guard(job);
+    const QPointer<DownloadService> self(this);
+    // A job reports only files that are on disk. One that yt-dlp names but that is not there has a name it
+    // could not write to the pipe, for one.
     const QStringList files = job->outputFiles();
+    auto checking = QtConcurrent::run(DownloadFolder::existing, files);
+    const QStringList existing = co_await checking;
+    if (!self)
+        co_return;
+    if (job->status() == JobStatus::Cancelled) {
+        co_await keepAfterCancel(job);
+        co_return;
+    }
+    if (existing != files) {
+        QStringList missing = files;
+        missing.removeIf([&existing](const QString &file) { return existing.contains(file); });
+        job->setOutputFiles({});
+        fail(job, u"yt-dlp reported a chat file that could not be found:\n"_s + missing.first());
+        co_return;
+    }
+    if (files.isEmpty()) {
+        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
+        co_return;
+    }
+
     const auto raw = std::find_if(files.cbegin(), files.cend(), [](const QString &file) {
         return YtDlpOutput::isLiveChatFile(file);
     });
-    if (raw == files.cend())
-        co_return;
-    const QString rawPath = *raw;
     const ChatFormat::Value format = job->options().format();
-    if (format == ChatFormat::RawJson)
-        co_return;
-    job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
+    if (raw != files.cend() && format != ChatFormat::RawJson) {
+        const QString rawPath = *raw;
+        job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
+        m_conversionStop = std::make_shared<std::atomic<bool>>(false);
+        const ConversionOutcome<std::optional<QString>> converted =
+            co_await ChatConverter::convert(format, rawPath, m_conversionStop);
+        if (!self)
+            co_return;
+        m_conversionStop.reset();
+        if (converted.value)
+            job->appendOutputFile(*converted.value);
+        if (job->status() == JobStatus::Cancelled) {
+            co_await keepAfterCancel(job);
+            co_return;
+        }
+        if (converted.error) {
+            // The downloaded chat is not lost: the raw file stays, and the reason names it.
+            const QString error = converted.error->message();
+            job->appendLog(u"Post-processing failed: "_s + error);
+            fail(job, u"Could not convert the chat. The downloaded raw file was kept:\n"_s + rawPath + u'\n' + error);
+            co_return;
+        }
 
-    const ConversionOutcome<std::optional<QString>> converted = co_await ChatConverter::convert(format, rawPath);
+        if (converted.value && !job->options().keepRawJson()) {
+            auto removing = QtConcurrent::run([rawPath] { return QFile::remove(rawPath); });
+            const bool removed = co_await removing;
+            if (!self)
+                co_return;
+            if (removed) {
+                QStringList kept = job->outputFiles();
+                kept.removeAll(rawPath);
+                job->setOutputFiles(kept);
+            }
+        }
+        if (job->status() == JobStatus::Cancelled) {
+            co_await keepAfterCancel(job);
+            co_return;
+        }
+    }
+    job->setStatus(JobStatus::Done, savedText(job->outputFiles().size()));
+}
+
+QStringList DownloadService::runFiles(const DownloadJob *job) const
+{
+    QStringList files = m_cancelledFiles;
+    for (const QString &file : job->outputFiles()) {
+        if (!files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
+{
+    const QStringList parts = DownloadFolder::partFilesOf(runFiles(job));
+    job->setOutputFiles({});
+    if (parts.isEmpty())
+        co_return;
+    auto removing = QtConcurrent::run(DownloadFolder::remove, parts);
+    co_await removing;
+}
+
+QCoro::Task<> DownloadService::keepAfterCancel(DownloadJob *job)
+{
+    const QPointer<DownloadJob> guard(job);
+    auto checking = QtConcurrent::run(DownloadFolder::existing, runFiles(job));
+    const QStringList existing = co_await checking;
     if (!guard)
         co_return;
-    if (converted.error) {
-        // The raw file stays and is the job's only result.
-        job->appendLog(u"Post-processing failed: "_s + converted.error->message());
-        co_return;
-    }
-    if (!converted.value)
-        co_return;
-    job->appendOutputFile(*converted.value);
-
-    if (!job->options().keepRawJson() && QFile::remove(rawPath)) {
-        QStringList kept = job->outputFiles();
-        kept.removeAll(rawPath);
-        job->setOutputFiles(kept);
-    }
+    job->setOutputFiles(existing);
+    if (!existing.isEmpty())
+        job->setStatusText(keptText);
 }
 
 void DownloadService::fail(DownloadJob *job, const QString &reason)
 {
     job->setErrorText(reason);
     job->setStatus(JobStatus::Failed, u"Failed"_s);
+}
+
+void DownloadService::onProcessesClosed()
+{
+    // Nothing runs any more: the queue ends here, and no partial file of the running job stays behind.
+    for (DownloadJob *job : m_jobs->jobs())
+        cancel(job);
+    if (m_runningJob && m_process)
+        DownloadFolder::remove(DownloadFolder::partFilesOf(runFiles(m_runningJob)));
 }
 
 void DownloadService::adopt(DownloadJob *job)

@@ -3,6 +3,7 @@
 #include "models/chat_options.h"
 #include "models/download_job.h"
 #include "models/download_job_model.h"
+#include "services/chat_converter.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,13 +40,16 @@ public:
 
     // The new job is first in the list; when the queue was idle it has already started on return.
     Q_INVOKABLE DownloadJob *enqueue(const QString &url, const ChatOptions &options);
-    // A queued job is cancelled at once; a running one only while its yt-dlp runs.
+    // A queued or running job is cancelled at once. A running one stops what it does: yt-dlp and all it
+    // started, or the conversion, which leaves no partial file. A chat that yt-dlp had finished is kept.
     Q_INVOKABLE void cancel(DownloadJob *job);
     // Does nothing to a running job.
     Q_INVOKABLE void remove(DownloadJob *job);
     Q_INVOKABLE void clearFinished();
 
     static bool looksLikeYouTubeUrl(const QString &url);
+    // Why the link is not downloaded (not a video's link), in words for the card; nothing when it is.
+    static std::optional<QString> linkProblem(const QString &url);
     static QStringList buildArgs(const ChatOptions &options, const QString &outputTemplate, const QString &url);
 
 Q_SIGNALS:
@@ -53,13 +57,30 @@ Q_SIGNALS:
     void hasFinishedChanged();
 
 private:
+    // How a yt-dlp run ended.
+    struct YtDlpExit
+    {
+        std::optional<QString> error; // it could not run
+        bool succeeded = false;       // it ended by itself with exit code 0
+        int exitCode = 0;
+    };
+
     QCoro::Task<> pump();
     QCoro::Task<> run(DownloadJob *job);
+    QCoro::Task<YtDlpExit> runYtDlp(DownloadJob *job, QString executable, QStringList arguments);
     // Handles the lines of one chunk of yt-dlp's output together.
     void onLines(DownloadJob *job, QStringList lines);
     std::optional<QString> friendlyError(const DownloadJob *job) const;
     QCoro::Task<> postProcess(DownloadJob *job);
+    // The files the running job has named, also those a cancel took off its list.
+    QStringList runFiles(const DownloadJob *job) const;
+    // A run that did not finish: its partial file goes, and no file is reported.
+    QCoro::Task<> discardPartial(DownloadJob *job);
+    // Cancelled after yt-dlp had finished: the files on disk stay listed, and the status says so.
+    QCoro::Task<> keepAfterCancel(DownloadJob *job);
     void fail(DownloadJob *job, const QString &reason);
+    // The app is quitting and every yt-dlp has ended.
+    void onProcessesClosed();
 
     void adopt(DownloadJob *job);
     void removeJobs(const std::function<bool(const DownloadJob *)> &matches);
@@ -72,7 +93,9 @@ private:
     DownloadJobModel *m_jobs;
     int m_nextJobNumber = 0;
     QPointer<DownloadJob> m_runningJob;
-    QProcess *m_process = nullptr; // set only while the running job's yt-dlp runs
+    QProcess *m_process = nullptr;   // set only while the running job's yt-dlp runs
+    ConversionStop m_conversionStop; // set only while the running job's chat is converted
+    QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
     bool m_hasFinished = false;
 };

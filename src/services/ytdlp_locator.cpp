@@ -1,7 +1,6 @@
 #include "ytdlp_locator.h"
 
 #include "core/debug_log.h"
-#include "core/process_start.h"
 #include "platform/executable_search.h"
 #include "platform/known_folders.h"
 
@@ -17,10 +16,18 @@
 
 using namespace Qt::StringLiterals;
 
-YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source)
+YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote)
     : m_path(path)
     , m_source(source)
+    , m_customPathNote(customPathNote)
 {
+}
+
+YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote)
+{
+    YtDlpResolution resolution;
+    resolution.m_customPathNote = customPathNote;
+    return resolution;
 }
 
 YtDlpLocator::YtDlpLocator(const QString &assetPath, QObject *parent)
@@ -50,16 +57,26 @@ QString YtDlpLocator::executableName()
 QCoro::Task<YtDlpResolution> YtDlpLocator::resolve(QString customPath)
 {
     const QString custom = customPath.trimmed();
-    if (!custom.isEmpty() && QFileInfo(custom).isFile())
-        co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
+    QString note;
+    if (!custom.isEmpty()) {
+        // A path on a network drive that is gone may take long to answer: asked off the window's thread.
+        auto check = QtConcurrent::run([custom] { return QFileInfo(custom).isFile(); });
+        const bool isFile = co_await check;
+        if (isFile) {
+            const std::optional<QString> refusal = programRefusal(custom, m_rules);
+            if (!refusal)
+                co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
+            note = *refusal;
+        }
+    }
 
     if (const auto bundled = co_await ensureBundledExtracted())
-        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled);
+        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note);
 
     if (const auto onPath = co_await findExecutableOnPath(u"yt-dlp"_s))
-        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath);
+        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note);
 
-    co_return YtDlpResolution::notFound();
+    co_return YtDlpResolution::notFound(note);
 }
 
 namespace {
@@ -136,7 +153,8 @@ QCoro::Task<std::optional<QString>> YtDlpLocator::version(QString exePath)
 {
     QProcess process;
     const QStringList arguments{u"--version"_s};
-    if (!co_await startProcess(process, exePath, arguments))
+    const ProcessStart start = co_await m_processes.start(process, exePath, arguments);
+    if (!start.started)
         co_return std::nullopt;
     co_await qCoro(process).waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/child_processes.h"
+#include "platform/executable_search.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -20,23 +23,29 @@ class YtDlpResolution
     QML_VALUE_TYPE(ytDlpResolution)
     Q_PROPERTY(QString path READ pathOrEmpty CONSTANT)
     Q_PROPERTY(YtDlpSource::Value source READ source CONSTANT)
+    // Why the copy chosen in Settings was passed over although it exists, in words for the settings page;
+    // empty when it is used, or when none is chosen or it does not exist.
+    Q_PROPERTY(QString customPathNote READ customPathNote CONSTANT)
 
 public:
     YtDlpResolution() = default;
-    YtDlpResolution(const QString &path, YtDlpSource::Value source);
-    static YtDlpResolution notFound() { return {}; }
+    YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote = QString());
+    static YtDlpResolution notFound(const QString &customPathNote = QString());
 
     std::optional<QString> path() const { return m_path; }
     QString pathOrEmpty() const { return m_path.value_or(QString()); }
     YtDlpSource::Value source() const { return m_source; }
+    QString customPathNote() const { return m_customPathNote; }
 
 private:
     std::optional<QString> m_path;
     YtDlpSource::Value m_source = YtDlpSource::Missing;
+    QString m_customPathNote;
 };
 
 // Decides which yt-dlp executable runs: the user's chosen copy, then the built-in copy (extracted
 // from the resources on first use), then the first one on the search path. Pages ask through YtDlpCheck.
+// Every yt-dlp of the app runs through its processes(), which the services sharing it share too.
 class YtDlpLocator : public QObject
 {
     Q_OBJECT
@@ -55,6 +64,12 @@ public:
     // The trimmed output of "--version" when it exits with 0.
     QCoro::Task<std::optional<QString>> version(QString exePath);
 
+    // Where every yt-dlp of the app is started, stopped and ended at quit.
+    ChildProcesses &processes() { return m_processes; }
+
+    // Which files count as programs; the host's unless a test says otherwise.
+    void setProgramRules(ProgramRules rules) { m_rules = rules; }
+
 Q_SIGNALS:
     void extractionFinished();
 
@@ -62,6 +77,8 @@ private:
     QCoro::Task<std::optional<QString>> ensureBundledExtracted();
 
     QString m_assetPath;
+    ChildProcesses m_processes;
+    ProgramRules m_rules = hostProgramRules;
     std::optional<QString> m_extractedPath;
     bool m_extracting = false;
 };

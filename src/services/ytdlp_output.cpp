@@ -43,10 +43,36 @@ Failure failureOf(QStringView detail)
         return {detail.toString(), u"This video is private, so its chat cannot be downloaded."_s};
     if (lower.contains(u"unavailable"_s))
         return {detail.toString(), u"This video is unavailable."_s};
+    if (isNetworkFailure(detail))
+        return {detail.toString(), u"Could not reach YouTube. Check your internet connection."_s};
     return {detail.toString(), detail.toString()};
 }
 
 } // namespace
+
+bool isNetworkFailure(QStringView detail)
+{
+    // How Python, urllib3 and OpenSSL word these. Windows words its own errors in the user's language, so its
+    // error numbers and Python's names of the errors count too. Only the text after "ERROR:" is looked at.
+    static const QStringList markers{
+        // The name of the site could not be looked up.
+        u"name or service not known"_s, u"temporary failure in name resolution"_s, u"getaddrinfo failed"_s,
+        u"nodename nor servname"_s, u"no address associated with hostname"_s, u"failed to resolve"_s,
+        u"nameresolutionerror"_s, u"gaierror"_s, u"[errno 11001]"_s, u"[errno 11004]"_s,
+        // No connection, or one that broke.
+        u"connection refused"_s, u"connectionrefusederror"_s, u"connection reset"_s, u"connectionreseterror"_s,
+        u"connection aborted"_s, u"connectionabortederror"_s, u"remote end closed connection"_s,
+        u"remotedisconnected"_s, u"network is unreachable"_s, u"no route to host"_s, u"[winerror 10013]"_s,
+        u"[winerror 10051]"_s, u"[winerror 10053]"_s, u"[winerror 10054]"_s, u"[winerror 10060]"_s,
+        u"[winerror 10061]"_s, u"[winerror 10065]"_s,
+        // No answer in time.
+        u"timed out"_s, u"timeouterror"_s,
+        // The secure connection failed.
+        u"[ssl"_s, u"sslerror"_s, u"certificate verify failed"_s, u"eof occurred in violation of protocol"_s,
+    };
+    const QString lower = detail.toString().toLower();
+    return std::any_of(markers.cbegin(), markers.cend(), [&lower](const QString &marker) { return lower.contains(marker); });
+}
 
 bool isLiveChatFile(QStringView path)
 {

@@ -35,6 +35,10 @@ struct DownloadLine
 
 DownloadLine readDownloadLine(QStringView line);
 
+// Whether an error's text (what follows "ERROR:") says that the site could not be reached: the name could not
+// be looked up, the connection was refused, reset or timed out, or the secure connection failed.
+bool isNetworkFailure(QStringView detail);
+
 // A resolution run prints "name|id|url": one line of it, or nothing when the line holds no channel.
 std::optional<FavouriteChannel> readChannelLine(QStringView line);
 // The whole output of a resolution run: the first line that holds "|" decides.

@@ -146,10 +146,12 @@ AppCard {
             }
         }
 
+        // A cancelled job lists the chat it kept when yt-dlp had already finished.
         ColumnLayout {
             objectName: "outputFiles"
             Layout.fillWidth: true
-            visible: card.job.status === JobStatus.Done && card.job.outputFiles.length > 0
+            visible: (card.job.status === JobStatus.Done || card.job.status === JobStatus.Cancelled)
+                     && card.job.outputFiles.length > 0
             spacing: 2
 
             Repeater {

@@ -251,6 +251,48 @@ TestCase {
         verify(visibleChild(home, "emptyState"))
     }
 
+    // A link that is no video's gets a plain reason on its card, and no download starts.
+    function test_linksThatAreNoVideoSaySoOnTheCard_data() {
+        return [
+            { tag: "channel", link: "youtube.com/@NASA/streams",
+              reason: "That is a channel link, not a video. Add the channel on the Favourites page to pick one of "
+                      + "its streams." },
+            { tag: "playlist", link: "https://www.youtube.com/playlist?list=PLqu1llory",
+              reason: "That is a playlist link, not a video. Paste the link of one of its videos instead." },
+            { tag: "offline", link: link("offline"),
+              reason: "Could not reach YouTube. Check your internet connection." },
+        ]
+    }
+
+    function test_linksThatAreNoVideoSaySoOnTheCard(data) {
+        FakeYtDlp.reset()
+        const home = makeHome()
+        child(home, "linkField").text = data.link
+        click(child(home, "downloadButton"))
+        const job = downloads.jobs.get(0)
+        tryCompare(job, "status", JobStatus.Failed, 10000)
+        const card = cardOf(home, job)
+        tryVerify(() => visibleChild(card, "errorBox"))
+        compare(job.errorText, data.reason)
+        compare(FakeYtDlp.runCount(), data.tag === "offline" ? 1 : 0)
+    }
+
+    // Cancelled just after yt-dlp finished: the card lists the chat that was kept.
+    function test_aChatKeptAfterCancelIsListed() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("cancelexit"), settings.options)
+        const card = cardOf(home, job)
+        tryVerify(() => job.log.indexOf("[download] Downloading fragment 1") >= 0, 10000)
+        click(child(card, "cancelButton"))
+        compare(job.status, JobStatus.Cancelled)
+        idle()
+        tryCompare(child(card, "jobStatusText"), "text", "Cancelled — the downloaded chat was kept")
+        tryVerify(() => visibleChild(card, "outputFiles"))
+        verify(child(card, "fileName").text.endsWith(".live_chat.json"))
+        verify(!child(card, "missingLabel").visible)
+        verify(visibleChild(card, "retryButton"))
+    }
+
     function test_finishedCardListsFilesAndMarksMissingOnes() {
         const home = makeHome()
         settings.setOptions(settings.options.withFormat(ChatFormat.Csv).withKeepRawJson(true))

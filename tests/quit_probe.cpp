@@ -1,0 +1,33 @@
+// Stands in for the app in quit_test.sh: the app's composition root and its handling of termination
+// signals, with a download and a channel lookup of the fake yt-dlp under way until something ends it.
+//
+//     quit_probe HOME DOWNLOAD_FOLDER
+
+#include "composition/app_services.h"
+#include "platform/quit_signals.h"
+#include "services/channel_service.h"
+#include "services/download_service.h"
+#include "services/settings_service.h"
+
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(u"Pelmar"_s);
+    QGuiApplication::setApplicationName(u"Quillory"_s);
+    const QStringList arguments = QGuiApplication::arguments();
+    if (arguments.size() != 3)
+        return 2;
+    quitOnTerminationSignals();
+
+    AppServices services(arguments.at(1) + u"/preferences.json"_s, arguments.at(1) + u"/no-built-in-copy"_s);
+    services.settings().setYtDlpPath(QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"));
+    services.settings().setOutputDir(arguments.at(2));
+    services.downloads().enqueue(u"https://www.youtube.com/watch?v=stream"_s,
+                                 ChatOptions(ChatFormat::RawJson, false, false));
+    QCoro::Task<ChannelResolution> lookup = services.channels().resolveChannel(u"@gate"_s);
+    return QGuiApplication::exec();
+}

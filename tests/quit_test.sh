@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Ends a stand-in for the app (quit_probe: the app's composition root and signal handling) while a download
+# and a channel lookup run in the fake yt-dlp, as a user's system would: SIGTERM at logout, SIGINT and SIGHUP
+# from a terminal, SIGKILL as a crash. Checks by process id that no yt-dlp outlives it and, when it could
+# quit cleanly, that it did, leaving no partial chat behind.
+set -u
+probe="$1"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Ended, or a zombie that nobody has reaped yet.
+gone() { [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+
+scratch="$(mktemp -d)"; trap 'rm -rf "$scratch"' EXIT
+
+for how in TERM INT HUP KILL; do
+    home="$scratch/$how"
+    mkdir -p "$home/state" "$home/downloads" "$home/tmp"
+    mkdir -m 700 "$home/runtime"
+    FAKE_YTDLP_STATE="$home/state" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+        XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
+        "$probe" "$home" "$home/downloads" > "$home/out" 2>&1 &
+    app=$!
+    # Both runs have started, and the download is writing its chat.
+    for _ in $(seq 300); do
+        runs=$(cut -f1 "$home/state/processes.txt" 2>/dev/null | wc -l)
+        [ "$runs" -ge 2 ] && compgen -G "$home/downloads/*.part" > /dev/null && break
+        sleep 0.1
+    done
+    pids=$(cut -f1 "$home/state/processes.txt" 2>/dev/null)
+    [ "$(echo $pids | wc -w)" -eq 2 ] || fail "$how: the runs did not start: $(cat "$home/out")"
+
+    # (A shell starts background jobs with SIGINT ignored; the app's own handler takes it all the same.)
+    kill -"$how" "$app"
+    for _ in $(seq 100); do kill -0 "$app" 2> /dev/null || break; sleep 0.1; done
+    if kill -0 "$app" 2> /dev/null; then
+        fail "$how: the app did not end"
+        kill -KILL "$app"
+    fi
+    wait "$app"
+    code=$?
+    if [ "$how" = KILL ]; then
+        [ "$code" -eq 137 ] || fail "KILL: the stand-in ended with $code"
+    else
+        [ "$code" -eq 0 ] || fail "$how: the app ended with $code instead of quitting: $(cat "$home/out")"
+        compgen -G "$home/downloads/*.part" > /dev/null && fail "$how: a partial chat was left behind"
+        [ -z "$(ls -A "$home/tmp")" ] || fail "$how: the private working folder was left behind"
+        # Stopped by the app as it quit, not only by the system once it had gone.
+        for pid in $pids; do
+            grep -qx "$pid" "$home/state/stopped.txt" 2> /dev/null || fail "$how: the app did not stop yt-dlp $pid"
+        done
+    fi
+    for pid in $pids; do
+        for _ in $(seq 50); do gone "$pid" && break; sleep 0.1; done
+        gone "$pid" || { fail "$how: yt-dlp $pid outlived the app"; kill -KILL "$pid" 2> /dev/null; }
+    done
+done
+
+if [ "$failures" -eq 0 ]; then
+    echo "quit: all checks passed"
+fi
+exit "$failures"
