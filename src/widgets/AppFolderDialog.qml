@@ -50,7 +50,7 @@ AppDialog {
         dialog.folder = path
         dialog.error = ""
         pathField.text = path
-        folderList.currentIndex = 0
+        folderList.currentIndex = -1
     }
 
     function goUp() {
@@ -144,6 +144,47 @@ AppDialog {
             }
         }
 
+        RowLayout {
+            objectName: "newFolderRow"
+            Layout.fillWidth: true
+            visible: dialog.naming
+            spacing: 4
+
+            // Under the home button, so that the name lines up with the path.
+            MaterialIcon {
+                Layout.leftMargin: 44
+                Layout.preferredWidth: 40
+                name: "create_new_folder"
+                size: 20
+                color: Theme.primary
+            }
+            OutlinedTextField {
+                id: nameField
+                objectName: "newFolderName"
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                dense: true
+                label: "New folder name"
+                labelBackground: dialog.surfaceColor
+                onAccepted: if (text.trim() !== "") dialog.makeFolder()
+                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+                Keys.onEscapePressed: dialog.stopNaming()
+            }
+            TextButton {
+                objectName: "createFolderButton"
+                Layout.leftMargin: 4
+                text: "Create"
+                enabled: nameField.text.trim() !== ""
+                onClicked: dialog.makeFolder()
+            }
+            AppIconButton {
+                objectName: "cancelNamingButton"
+                icon.name: "close"
+                tooltip: "Cancel the new folder"
+                onClicked: dialog.stopNaming()
+            }
+        }
+
         StatusBox {
             objectName: "folderError"
             Layout.fillWidth: true
@@ -195,12 +236,14 @@ AppDialog {
                     showHidden: false
                     showDotAndDotDot: false
                     sortCaseSensitive: false
+                    // No row is marked until the arrow keys move to one: the folder chosen is the one
+                    // shown, not a row in it.
+                    onStatusChanged: if (status === FolderListModel.Ready) folderList.currentIndex = -1
                 }
 
                 delegate: T.ItemDelegate {
                     id: row
 
-                    required property int index
                     required property string fileName
                     required property string filePath
 
@@ -271,36 +314,6 @@ AppDialog {
                 font: Theme.bodyMedium
                 color: Theme.muted
                 wrapMode: Text.Wrap
-            }
-        }
-
-        RowLayout {
-            objectName: "newFolderRow"
-            Layout.fillWidth: true
-            visible: dialog.naming
-            spacing: 8
-
-            OutlinedTextField {
-                id: nameField
-                objectName: "newFolderName"
-                Layout.fillWidth: true
-                dense: true
-                label: "New folder name"
-                labelBackground: dialog.surfaceColor
-                onAccepted: if (text.trim() !== "") dialog.makeFolder()
-                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
-                Keys.onEscapePressed: dialog.stopNaming()
-            }
-            TextButton {
-                objectName: "createFolderButton"
-                text: "Create"
-                enabled: nameField.text.trim() !== ""
-                onClicked: dialog.makeFolder()
-            }
-            TextButton {
-                objectName: "cancelNamingButton"
-                text: "Cancel"
-                onClicked: dialog.stopNaming()
             }
         }
     }

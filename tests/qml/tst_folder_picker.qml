@@ -48,8 +48,8 @@ TestCase {
             keyClick(c)
     }
 
-    // A picker opened on `folder`, with its own dialog shown and listed.
-    function openPicker(folder) {
+    // A picker opened on `folder`, its own dialog shown and listing the folders named.
+    function openPicker(folder, expected) {
         const picker = createTemporaryObject(pickerComponent, testCase, { folder: folder })
         verify(picker)
         pickedSpy.clear()
@@ -57,23 +57,23 @@ TestCase {
         picker.open()
         const dialog = child(picker, "ownFolderDialog")
         tryVerify(() => dialog.opened, 2000, "the dialog did not open")
-        listed(dialog)
+        listed(dialog, expected)
         return dialog
     }
 
-    function listed(dialog) {
+    // Waits until the dialog lists the folders named, in that order.
+    function listed(dialog, expected) {
         const list = child(dialog.contentItem, "folderList")
-        tryVerify(() => list.model.status === FolderListModel.Ready, 2000, "the folder was not listed")
-        waitForRendering(list)
-        return list
-    }
-
-    function names(dialog) {
-        const list = child(dialog.contentItem, "folderList")
-        const result = []
-        for (let i = 0; i < list.count; ++i)
-            result.push(list.model.get(i, "fileName"))
-        return result
+        const names = () => {
+            const result = []
+            for (let i = 0; i < list.count; ++i)
+                result.push(list.model.get(i, "fileName"))
+            return JSON.stringify(result)
+        }
+        tryVerify(() => list.model.status === FolderListModel.Ready && names() === JSON.stringify(expected),
+                  2000, "listed " + names() + " instead of " + JSON.stringify(expected))
+        tryVerify(() => expected.every(name => findChild(list, "folder_" + name) !== null))
+        waitForItemPolished(list)
     }
 
     function errorText(dialog) {
@@ -83,7 +83,7 @@ TestCase {
 
     function test_choosesTheFolderItShowsEvenWhenEmpty() {
         const folder = FakeYtDlp.scratchFolder([])
-        const dialog = openPicker(folder)
+        const dialog = openPicker(folder, [])
         compare(dialog.header.text, "Choose a folder")
         compare(child(dialog.contentItem, "pathField").text, folder)
         verify(child(dialog.contentItem, "noFolders").visible)
@@ -100,37 +100,41 @@ TestCase {
 
     function test_startsInTheNearestFolderThatExists() {
         const folder = FakeYtDlp.scratchFolder(["Kept"])
-        const dialog = openPicker(folder + "/Gone/Deeper")
+        const dialog = openPicker(folder + "/Gone/Deeper", ["Kept"])
         compare(dialog.folder, folder)
-        compare(names(dialog), ["Kept"])
     }
 
     function test_goesIntoFoldersAndUp() {
         const folder = FakeYtDlp.scratchFolder(["beta", "Alpha", "Alpha/inner"])
-        const dialog = openPicker(folder)
         // Folders only, sorted without regard to case.
-        compare(names(dialog), ["Alpha", "beta"])
+        const dialog = openPicker(folder, ["Alpha", "beta"])
         verify(!child(dialog.contentItem, "noFolders").visible)
 
         click(child(dialog.contentItem, "folder_Alpha"))
         compare(dialog.folder, folder + "/Alpha")
         compare(child(dialog.contentItem, "pathField").text, folder + "/Alpha")
-        listed(dialog)
-        compare(names(dialog), ["inner"])
+        listed(dialog, ["inner"])
 
         click(child(dialog.contentItem, "upButton"))
         compare(dialog.folder, folder)
-        listed(dialog)
+        listed(dialog, ["Alpha", "beta"])
 
-        // The keyboard: the list has the focus; Down, Enter, Backspace, Alt+Up.
-        verify(child(dialog.contentItem, "folderList").activeFocus)
+        // The keyboard: the list has the focus, and no row is marked until Down moves to one; then
+        // Enter, Backspace, Alt+Up.
+        const list = child(dialog.contentItem, "folderList")
+        verify(list.activeFocus)
+        compare(list.currentIndex, -1)
+        keyClick(Qt.Key_Return)
+        compare(dialog.folder, folder)
+        keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
         compare(dialog.folder, folder + "/beta")
-        listed(dialog)
+        listed(dialog, [])
         keyClick(Qt.Key_Backspace)
         compare(dialog.folder, folder)
-        listed(dialog)
+        listed(dialog, ["Alpha", "beta"])
+        keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
         compare(dialog.folder, folder + "/Alpha")
         keyClick(Qt.Key_Up, Qt.AltModifier)
@@ -142,7 +146,7 @@ TestCase {
 
     function test_goesToATypedPath() {
         const folder = FakeYtDlp.scratchFolder(["Sub"])
-        const dialog = openPicker(folder)
+        const dialog = openPicker(folder, ["Sub"])
         const field = child(dialog.contentItem, "pathField")
 
         keyClick(Qt.Key_L, Qt.ControlModifier)
@@ -169,7 +173,7 @@ TestCase {
 
     function test_makesANewFolderAndGoesIntoIt() {
         const folder = FakeYtDlp.scratchFolder([])
-        const dialog = openPicker(folder)
+        const dialog = openPicker(folder, [])
         const row = child(dialog.contentItem, "newFolderRow")
         verify(!row.visible)
 
@@ -184,7 +188,7 @@ TestCase {
         verify(FakeYtDlp.folderExists(folder + "/Chat archive"))
         compare(dialog.folder, folder + "/Chat archive")
         verify(!row.visible)
-        listed(dialog)
+        listed(dialog, [])
         verify(child(dialog.contentItem, "noFolders").visible)
         click(child(dialog.footer, "useFolderButton"))
         compare(pickedSpy.count, 1)
@@ -203,7 +207,7 @@ TestCase {
 
     function test_saysWhyAFolderCannotBeMade(data) {
         const folder = FakeYtDlp.scratchFolder(["Taken"])
-        const dialog = openPicker(folder)
+        const dialog = openPicker(folder, ["Taken"])
         const row = child(dialog.contentItem, "newFolderRow")
         keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
         verify(row.visible)
@@ -212,7 +216,7 @@ TestCase {
 
         compare(errorText(dialog), data.error)
         compare(dialog.folder, folder)
-        compare(names(dialog), ["Taken"])
+        listed(dialog, ["Taken"])
         // The name stays for mending; Escape closes the row, not the dialog.
         verify(row.visible)
         compare(child(row, "newFolderName").text, data.name)
@@ -228,7 +232,7 @@ TestCase {
 
     function test_cancelAnswersNothing(data) {
         const folder = FakeYtDlp.scratchFolder(["Sub"])
-        const dialog = openPicker(folder)
+        const dialog = openPicker(folder, ["Sub"])
         click(child(dialog.contentItem, "folder_Sub"))
         if (data.escape)
             keyClick(Qt.Key_Escape)
