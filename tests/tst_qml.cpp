@@ -244,6 +244,9 @@ public Q_SLOTS:
         QCoreApplication::setApplicationName(u"tst_qml-"_s + QFileInfo(m_dir.path()).fileName());
         QQuickStyle::setStyle(u"Material"_s);
         registerBundledFonts();
+        // The tests drive the app's own dialogs and Qt's, never the desktop's, whatever platform
+        // theme the environment names.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
         const QString stateDir = m_dir.filePath(u"fake-state"_s);
         QDir().mkpath(stateDir);

@@ -13,8 +13,8 @@ import Quillory
 //   folder         the folder shown, a path
 //   openAt(path)   opens in `path`, or the nearest folder above it that exists, or the home folder
 //   chosen(path)   "Use this folder" was pressed
-// Keys: arrows and Enter go into a folder, Backspace or Alt+Up goes up, Ctrl+L edits the path (Enter
-// goes there), Ctrl+Shift+N makes a folder, Escape cancels.
+// Keys: Up and Down move through the folders, Enter or Right goes into one, Backspace, Left or Alt+Up
+// goes up, Ctrl+L edits the path (Enter goes there), Ctrl+Shift+N makes a folder, Escape cancels.
 AppDialog {
     id: dialog
 
