@@ -208,7 +208,7 @@ TestCase {
         const label = child(page, "folderLabel")
         compare(label.text, "No folder chosen")
 
-        // No folder dialog of the platform's here: the app's own opens, in the home folder.
+        // No folder dialog of the platform's here: the app's own opens.
         const dialog = child(child(page, "folderPicker"), "ownFolderDialog")
         click(child(page, "changeFolderButton"))
         tryVerify(() => dialog.opened)
