@@ -1,6 +1,7 @@
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "platform/package_info.h"
+#include "platform/platform_theme.h"
 #include "platform/quit_signals.h"
 
 #include <QGuiApplication>
@@ -28,7 +29,11 @@ static void routeMessages(QtMsgType type, const QMessageLogContext &context, con
 
 int main(int argc, char *argv[])
 {
+    // The application object loads the platform theme, which brings the desktop's own dialogs.
+    const bool themeRequested = requestPlatformTheme();
     QGuiApplication app(argc, argv);
+    if (themeRequested)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
     QGuiApplication::setOrganizationName(u"Pelmar"_s);
     QGuiApplication::setApplicationName(u"Quillory"_s);
     QGuiApplication::setApplicationVersion(Package::productVersion());

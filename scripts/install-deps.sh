@@ -12,6 +12,7 @@ packages=(
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform
     qml6-module-qttest fonts-roboto fonts-material-design-icons-iconfont
     fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
+    qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme
     xvfb xauth xdotool imagemagick libqt6svg6
     file dpkg-dev desktop-file-utils appstream lintian debootstrap wget x11-utils
 )

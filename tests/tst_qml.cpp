@@ -84,6 +84,20 @@ public:
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
     Q_INVOKABLE bool removeFolder(const QString &path) const { return QDir(path).removeRecursively(); }
+    Q_INVOKABLE bool folderExists(const QString &path) const { return QFileInfo(path).isDir(); }
+    // A new folder of this run's own that holds the given folders and one file, which folder dialogs
+    // do not list.
+    Q_INVOKABLE QString scratchFolder(const QStringList &folders)
+    {
+        const QString folder = QDir(m_stateDir).filePath(u"scratch-%1"_s.arg(++m_scratchFolders));
+        QDir().mkpath(folder);
+        for (const QString &name : folders)
+            QDir(folder).mkpath(name);
+        QFile file(QDir(folder).filePath(u"a file.txt"_s));
+        if (!file.open(QIODevice::WriteOnly))
+            qWarning("could not write %s", qPrintable(file.fileName()));
+        return folder;
+    }
     // Sets the search path yt-dlp is looked for on, and gives back the one it replaces.
     Q_INVOKABLE QString swapSearchPath(const QString &path) const
     {
@@ -113,6 +127,7 @@ private:
     QString m_downloadDir;
     QString m_preferencesFile;
     YtDlpLocator m_bundledLocator;
+    int m_scratchFolders = 0;
 };
 
 // Stands in for the browser and the mail program: catches the addresses of the schemes it is told to
@@ -229,6 +244,9 @@ public Q_SLOTS:
         QCoreApplication::setApplicationName(u"tst_qml-"_s + QFileInfo(m_dir.path()).fileName());
         QQuickStyle::setStyle(u"Material"_s);
         registerBundledFonts();
+        // The tests drive the app's own dialogs and Qt's, never the desktop's, whatever platform
+        // theme the environment names.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 
         const QString stateDir = m_dir.filePath(u"fake-state"_s);
         QDir().mkpath(stateDir);

@@ -20,6 +20,11 @@
 #                                             with the keyboard: a saved channel's tile open on its live
 #                                             and replay streams, then an add that failed and a tile
 #                                             whose listing failed
+#   tools/screenshots.sh [OUT_DIR] folders    the app's own folder dialog from the home page's "Change"
+#                                             in each theme, listing and with a name it refuses; then
+#                                             GTK's dialog in its place (QT_QPA_PLATFORMTHEME=gtk3, which
+#                                             needs qt6-gtk-platformtheme; there is no window manager, so
+#                                             it has no frame)
 #
 # The app sees a scratch home, so the user's own preferences and downloads stay untouched. Where the
 # system allows a mount namespace of our own, that home is /home/alex on a private tmpfs, so the folder
@@ -164,8 +169,50 @@ SCRIPT
         rm -rf "$scratch"
     done
     ;;
+folders)
+    for mode in light dark classic highContrast gtk; do
+        scratch="$(mktemp -d)"
+        mkdir -p "$scratch/config/Pelmar/Quillory" "$scratch/Downloads/Archive" "$scratch/Downloads/Old chats" \
+            "$scratch/Downloads/Streams"
+        touch "$scratch/Downloads/A stream [abc123].chat.txt"
+        # Qt's generic theme has no dialogs, whatever desktop the script runs on; GTK keeps its
+        # settings in memory, as there is no session bus for dconf here.
+        theme="$mode"; platform_theme=generic; gsettings=""
+        if [ "$mode" = gtk ]; then theme=dark; platform_theme=gtk3; gsettings=memory; fi
+        printf '{"pelmar_theme_mode":"%s","output_dir":"%s"}\n' \
+            "$theme" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
+        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+            QT_QPA_PLATFORMTHEME="$platform_theme" GSETTINGS_BACKEND="$gsettings" \
+            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
+set -euo pipefail
+out="$1"; mode="$2"
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+xdotool mousemove 897 375 click 1 # "Change"
+sleep 2
+xdotool mousemove 1030 1230
+sleep 1
+shot() { import -window root -crop 1040x1240+0+0 "$out/folder-dialog-$mode$1.png"; echo "$out/folder-dialog-$mode$1.png"; }
+if [ "$mode" = gtk ]; then
+    # GTK's dialog opens at the top left, wider than the app's window.
+    import -window root "$out/folder-dialog-gtk.png"
+    echo "$out/folder-dialog-gtk.png"
+else
+    shot ""
+    xdotool key ctrl+shift+n
+    sleep 0.5
+    xdotool type --delay 20 "Chats/2024"
+    xdotool key Return
+    sleep 1
+    shot -refused
+fi
+SCRIPT
+        rm -rf "$scratch"
+    done
+    ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders]" >&2
     exit 2
     ;;
 esac

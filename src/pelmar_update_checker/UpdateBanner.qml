@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Quillory
@@ -147,64 +146,17 @@ Item {
         onTriggered: root.maybeShowForcedDialog(status)
     }
 
-    T.Dialog {
+    AppDialog {
         id: dialog
         objectName: "forcedUpdateDialog"
 
         // The status the dialog was opened for; its button keeps that status's label.
         property int status: UpdateStatus.WindowsUpdate
 
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(560, Math.max(280, (parent ? parent.width : 0) - 80))
-        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                contentWidth + leftPadding + rightPadding,
-                                implicitHeaderWidth, implicitFooterWidth)
-        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                 contentHeight + topPadding + bottomPadding
-                                 + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
-                                 + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: Theme.useMaterial3 ? 16 : 20
-        bottomPadding: 24
-
-        modal: true
         // Neither a click outside, Escape nor the back key closes it: the update has to happen.
         closePolicy: T.Popup.NoAutoClose
         title: "Update required"
         onClosed: root.dialogShown = false
-
-        T.Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.54)
-        }
-
-        background: Rectangle {
-            radius: Theme.useMaterial3 ? 28 : 4
-            color: Theme.useMaterial3 ? Theme.surfaceContainerHigh : Theme.cardColor
-            border.width: Theme.cardBorderWidth
-            border.color: Theme.cardBorderColor
-
-            // Material 3 dialogs are flat; Material 2 raises them high.
-            layer.enabled: !Theme.useMaterial3
-            layer.effect: ElevationEffect {
-                // The effect is made from a component in the dialog's context, which qmllint cannot see.
-                // qmllint disable unqualified
-                elevation: 24
-                // qmllint enable unqualified
-            }
-        }
-
-        header: Text {
-            objectName: "forcedUpdateTitle"
-            leftPadding: 24
-            rightPadding: 24
-            topPadding: 24
-            text: dialog.title
-            font: Theme.useMaterial3 ? Theme.headlineSmall : Theme.titleLarge
-            color: Theme.onSurface
-            wrapMode: Text.Wrap
-        }
 
         contentItem: Text {
             objectName: "forcedUpdateMessage"

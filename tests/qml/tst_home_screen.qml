@@ -332,6 +332,24 @@ TestCase {
         compare(Notices.text, "Could not open " + gone)
     }
 
+    // "Change" opens the folder picker in the output folder (the app's own dialog, offscreen).
+    function test_changeChoosesTheOutputFolder() {
+        const start = FakeYtDlp.scratchFolder(["Streams"])
+        settings.setOutputDir(start)
+        const home = makeHome()
+        click(child(home, "changeFolderButton"))
+        const dialog = child(home, "ownFolderDialog")
+        tryVerify(() => dialog.opened)
+        compare(dialog.title, "Choose where to save chat downloads")
+        compare(dialog.folder, start)
+
+        tryVerify(() => findChild(dialog.contentItem, "folder_Streams") !== null, 2000, "the folder was not listed")
+        click(child(dialog.contentItem, "folder_Streams"))
+        click(child(dialog.footer, "useFolderButton"))
+        compare(settings.outputDir, start + "/Streams")
+        compare(child(home, "outputFolderLabel").text, start + "/Streams")
+    }
+
     // A plain log, and one whose title brings symbols from fallback fonts (an emoji, a slash look-alike
     // that yt-dlp puts into file names) with lines of their own height.
     function test_logOpensAtItsEndAndFollows_data() {

@@ -208,21 +208,31 @@ TestCase {
         const label = child(page, "folderLabel")
         compare(label.text, "No folder chosen")
 
-        const picker = child(page, "folderPicker")
+        // No folder dialog of the platform's here: the app's own opens.
+        const dialog = child(child(page, "folderPicker"), "ownFolderDialog")
         click(child(page, "changeFolderButton"))
-        tryCompare(picker, "visible", true)
-        compare(picker.title, "Choose the download folder")
-        picker.reject()
-        tryCompare(picker, "visible", false)
+        tryVerify(() => dialog.opened)
+        compare(dialog.title, "Choose the download folder")
+        click(child(dialog.footer, "cancelButton"))
+        tryVerify(() => !dialog.visible)
         compare(settings.outputDir, "")
 
+        const chosen = FakeYtDlp.scratchFolder([])
         click(child(page, "changeFolderButton"))
-        tryCompare(picker, "visible", true)
-        picker.selectedFolder = Desktop.folderUrl(FakeYtDlp.downloadDir)
-        picker.accept()
-        compare(settings.outputDir, FakeYtDlp.downloadDir)
-        compare(FakeYtDlp.storedText("output_dir"), FakeYtDlp.downloadDir)
-        compare(label.text, FakeYtDlp.downloadDir)
+        tryVerify(() => dialog.opened)
+        dialog.go(chosen)
+        compare(dialog.folder, chosen)
+        click(child(dialog.footer, "useFolderButton"))
+        compare(settings.outputDir, chosen)
+        compare(FakeYtDlp.storedText("output_dir"), chosen)
+        compare(label.text, chosen)
+
+        // Next time it starts in the chosen folder.
+        click(child(page, "changeFolderButton"))
+        tryVerify(() => dialog.opened)
+        compare(dialog.folder, chosen)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dialog.visible)
     }
 
     function test_favouritesActionFollowsTheStoredValue() {
