@@ -117,7 +117,7 @@ TestCase {
         const version = child(page, "engineVersion")
         compare(version.visible, data.found)
         if (data.found)
-            compare(version.text, "Version 2023.03.04")
+            verify(/^Version 2023\.03\.04 · \d+ years old$/.test(version.text), version.text)
         compare(child(page, "engineIcon").name, data.found ? "check_circle" : "error")
         sameColor(child(page, "engineStatus").color, data.found ? "#15803D" : "#B91C1C", "status colour")
         verify(child(page, "recheckButton").visible)
@@ -136,7 +136,7 @@ TestCase {
         verify(child(page, "engineChecking").visible)
         checked(page)
         compare(child(page, "engineLabel").text, "Using yt-dlp found on your PATH")
-        compare(child(page, "engineVersion").text, "Version 2023.03.04")
+        verify(child(page, "engineVersion").text.startsWith("Version 2023.03.04 · "))
     }
 
     function test_clearGoesBackToTheBuiltInCopy() {
