@@ -71,6 +71,16 @@ void YtDlpUpdate::start(const YtDlpResolution &resolution)
     run(resolution);
 }
 
+void YtDlpUpdate::clear()
+{
+    if (m_running || (m_outcome == None && m_lines.isEmpty()))
+        return;
+    m_outcome = None;
+    m_message.clear();
+    m_lines.clear();
+    Q_EMIT changed();
+}
+
 QCoro::Task<> YtDlpUpdate::run(YtDlpResolution resolution)
 {
     const QPointer<YtDlpUpdate> self(this);

@@ -40,6 +40,8 @@ public:
 
     // Updates the copy that the resolution names. Does nothing while a run is under way, or without a copy.
     Q_INVOKABLE void start(const YtDlpResolution &resolution);
+    // Forgets the last run's outcome and output, as for another copy; a run under way goes on and reports.
+    Q_INVOKABLE void clear();
 
 Q_SIGNALS:
     void locatorChanged();

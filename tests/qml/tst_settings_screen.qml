@@ -334,11 +334,15 @@ TestCase {
         const output = child(page, "updateOutput")
         verify(output.visible)
         verify(output.shownText.indexOf(data.answer === "offline" ? "ERROR: " : "version") >= 0, output.shownText)
-        if (data.version !== undefined) {
+        if (data.version !== undefined)
             compare(child(page, "engineVersion").text, data.version)
-            verify(!child(page, "engineAgeHint").visible)
-        }
+        // The old copy's hint stays, unless the copy is new now, up to date after all, or cannot update itself.
+        compare(child(page, "engineAgeHint").visible, data.tag === "offline" || data.tag === "no write access")
         verify(button.enabled)
+
+        // Another copy: the outcome was the last one's.
+        click(child(page, "clearPathButton"))
+        verify(!child(page, "engineUpdate").visible)
     }
 
     // On Windows only a program (.exe) runs as yt-dlp: a chosen script is passed over, and the card says why.

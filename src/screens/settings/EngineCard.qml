@@ -46,11 +46,13 @@ AppCard {
         if (path === "")
             return
         settings.setYtDlpPath(path)
+        engineUpdate.clear()
         checkYtDlp()
     }
 
     function clearCustomPath() {
         settings.setYtDlpPath("")
+        engineUpdate.clear()
         checkYtDlp()
     }
 
@@ -160,7 +162,10 @@ AppCard {
         StatusBox {
             objectName: "engineAgeHint"
             Layout.fillWidth: true
-            visible: !engine.checking && engine.isOld
+            // Once this copy has said that it is up to date (yt-dlp may not have released for a while), or that
+            // it cannot update itself, which says what to do instead, the hint has nothing to add.
+            visible: !engine.checking && engine.isOld && engineUpdate.outcome !== YtDlpUpdate.UpToDate
+                     && engineUpdate.outcome !== YtDlpUpdate.CannotUpdateItself
             color: Theme.warning
 
             RowLayout {

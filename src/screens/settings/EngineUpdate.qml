@@ -20,6 +20,11 @@ ColumnLayout {
         update.start(resolution)
     }
 
+    // Another copy is chosen: the last outcome was another copy's.
+    function clear() {
+        update.clear()
+    }
+
     visible: update.running || update.outcome !== YtDlpUpdate.None
     spacing: 8
 
