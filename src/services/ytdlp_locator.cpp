@@ -92,13 +92,18 @@ QCoro::Task<YtDlpResolution> YtDlpLocator::resolve(QString customPath)
     co_return YtDlpResolution::notFound(note);
 }
 
-struct YtDlpLocator::Extraction
+namespace {
+
+struct Extraction
 {
     std::optional<QString> path;
     QString error;
 };
 
-namespace {
+Extraction failed(const QString &error)
+{
+    return {std::nullopt, error};
+}
 
 // What is on disk where the built-in copy goes, and the asset's bytes to write there.
 struct Inspection
@@ -149,46 +154,40 @@ Inspection inspect(const QString &assetPath)
     return inspection;
 }
 
-std::optional<QString> install(const QByteArray &bytes, const QString &target, bool write, QString *error)
+Extraction install(const QByteArray &bytes, const QString &target, bool write)
 {
     if (write) {
         // Written beside the target and renamed into place, so no reader ever sees half a file.
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            *error = u"cannot write %1: %2"_s.arg(target, file.errorString());
-            return std::nullopt;
-        }
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return failed(u"cannot write %1: %2"_s.arg(target, file.errorString()));
     }
-    if (!makeExecutable(target)) {
-        *error = u"cannot make %1 executable"_s.arg(target);
-        return std::nullopt;
+    if (!makeExecutable(target))
+        return failed(u"cannot make %1 executable"_s.arg(target));
+    return {target, {}};
+}
+
+// Copies the built-in yt-dlp into place, unless an equal-sized copy is there already, or one that reports a
+// version at least as new as the built-in one (assetVersion, "" when unknown).
+QCoro::Task<Extraction> extract(YtDlpLocator &locator, QString assetPath, QString assetVersion)
+{
+    const Inspection inspection = co_await QtConcurrent::run(inspect, assetPath);
+    if (!inspection.error.isEmpty())
+        co_return failed(inspection.error);
+
+    bool write = !inspection.sameSize;
+    if (write && inspection.exists && !assetVersion.isEmpty()) {
+        // A copy that updated itself (yt-dlp -U) differs in size: it stays unless the built-in one is newer.
+        // A copy that does not answer, or whose version is not a date, is replaced as before.
+        const std::optional<QString> onDisk = co_await locator.version(inspection.target);
+        const std::optional<int> order = onDisk ? YtDlpVersion::compare(*onDisk, assetVersion) : std::nullopt;
+        write = !order || *order < 0;
     }
-    return target;
+    const Extraction installed = co_await QtConcurrent::run(install, inspection.bytes, inspection.target, write);
+    co_return installed;
 }
 
 } // namespace
-
-QCoro::Task<YtDlpLocator::Extraction> YtDlpLocator::extract()
-{
-    const Inspection inspection = co_await QtConcurrent::run(inspect, m_assetPath);
-    if (!inspection.error.isEmpty())
-        co_return Extraction{std::nullopt, inspection.error};
-
-    bool write = !inspection.sameSize;
-    if (write && inspection.exists && !m_assetVersion.isEmpty()) {
-        // A copy that updated itself (yt-dlp -U) differs in size: it stays unless the built-in one is newer.
-        // A copy that does not answer, or whose version is not a date, is replaced as before.
-        const std::optional<QString> onDisk = co_await version(inspection.target);
-        const std::optional<int> order = onDisk ? YtDlpVersion::compare(*onDisk, m_assetVersion) : std::nullopt;
-        write = !order || *order < 0;
-    }
-    QString error;
-    auto installing = QtConcurrent::run([bytes = inspection.bytes, target = inspection.target, write, &error] {
-        return install(bytes, target, write, &error);
-    });
-    const std::optional<QString> path = co_await installing;
-    co_return Extraction{path, error};
-}
 
 QCoro::Task<std::optional<QString>> YtDlpLocator::ensureBundledExtracted()
 {
@@ -204,7 +203,7 @@ QCoro::Task<std::optional<QString>> YtDlpLocator::ensureBundledExtracted()
     }
 
     m_extracting = true;
-    const Extraction extraction = co_await extract();
+    const Extraction extraction = co_await extract(*this, m_assetPath, m_assetVersion);
     if (extraction.path)
         m_extractedPath = extraction.path;
     else

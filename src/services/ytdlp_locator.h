@@ -81,8 +81,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::optional<QString>> ensureBundledExtracted();
-    struct Extraction;
-    QCoro::Task<Extraction> extract();
 
     QString m_assetPath;
     QString m_assetVersion;
