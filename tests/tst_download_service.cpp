@@ -218,6 +218,12 @@ private Q_SLOTS:
             << u"[youtube] botcheck: Sign in to confirm you’re not a bot. Use --cookies-from-browser or --cookies "
                u"for the authentication."_s
             << true;
+        QTest::newRow("ERROR line with the advice to update")
+            << watchUrl(u"outdated"_s) << QString()
+            << u"[youtube] outdated: Unable to extract yt initial data; please report this issue on  "
+               u"https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you "
+               u"are on the latest version using  yt-dlp -U"_s
+            << true;
         QTest::newRow("newest ERROR line decides")
             << watchUrl(u"newesterror"_s) << QString()
             << u"Unable to download video subtitles for 'live_chat': HTTP Error 404: Not Found"_s << true;
@@ -278,6 +284,8 @@ private Q_SLOTS:
             QCOMPARE(job->errorTextOrEmpty(), reason);
         }
         QCOMPARE(!job->log().isEmpty() && job->log().first().startsWith(u"> "_s), ranYtDlp);
+        // The card suggests an update when yt-dlp's own words do.
+        QCOMPARE(job->updateAdvised(), reason.contains(u"not a bot"_s) || reason.contains(u"latest version"_s));
         QCOMPARE(fakeProcesses().isEmpty(), !ranYtDlp || setup == u"not executable");
         // A job reports no file, and leaves no partial one behind.
         QVERIFY(job->outputFiles().isEmpty());

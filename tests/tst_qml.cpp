@@ -55,11 +55,28 @@ public:
     YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
     QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }
 
-    Q_INVOKABLE void reset() const
+    Q_INVOKABLE void reset()
     {
         QFile::remove(m_stateDir + u"/runs.jsonl"_s);
         QFile::remove(m_stateDir + u"/release"_s);
         QFile::remove(m_stateDir + u"/hold-version"_s);
+        QFile::remove(m_stateDir + u"/version"_s);
+        QFile::remove(m_stateDir + u"/update"_s);
+        m_bundledLocator.setProgramRules(hostProgramRules);
+    }
+    // What "--version" answers from now on; "2023.03.04" until then.
+    Q_INVOKABLE void setVersion(const QString &version) const { writeState(u"version"_s, version); }
+    // The version of a copy released the given number of days before today.
+    Q_INVOKABLE QString versionDaysOld(int days) const
+    {
+        return QDate::currentDate().addDays(-days).toString(u"yyyy.MM.dd"_s);
+    }
+    // Which of the fake's answers "-U" plays ("updated", "pip", "offline", ...); "uptodate" until then.
+    Q_INVOKABLE void setUpdateAnswer(const QString &answer) const { writeState(u"update"_s, answer); }
+    // Whether the built-in copy's locator takes files as Windows does: only a program (.exe) runs.
+    Q_INVOKABLE void useWindowsRules(bool windows)
+    {
+        m_bundledLocator.setProgramRules(windows ? ProgramRules::Windows : ProgramRules::Unix);
     }
     Q_INVOKABLE int runCount() const
     {
@@ -123,6 +140,13 @@ public:
     }
 
 private:
+    void writeState(const QString &name, const QString &text) const
+    {
+        QFile file(m_stateDir + u'/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qWarning("could not write %s", qPrintable(file.fileName()));
+    }
+
     QString m_stateDir;
     QString m_downloadDir;
     QString m_preferencesFile;

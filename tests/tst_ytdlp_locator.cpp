@@ -188,6 +188,41 @@ private Q_SLOTS:
         QVERIFY(s_locatorLines.isEmpty());
     }
 
+    // A built-in copy that updated itself (yt-dlp -U) differs in size from the built-in one; the next start asks
+    // it for its version and keeps it unless the built-in copy is newer.
+    void keepsACopyNewerThanTheBuiltInOne_data()
+    {
+        QTest::addColumn<QByteArray>("onDisk");  // the copy's answer to --version; "" for a copy that fails
+        QTest::addColumn<QString>("builtIn");    // the built-in copy's version, "" when the build did not know it
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("older on disk") << QByteArray("2023.03.04") << u"2024.04.09"_s << false;
+        QTest::newRow("newer on disk") << QByteArray("2026.10.26") << u"2024.04.09"_s << true;
+        QTest::newRow("newer on disk, a second release of the day")
+            << QByteArray("2024.04.09.1") << u"2024.04.09"_s << true;
+        QTest::newRow("same version") << QByteArray("2024.04.09") << u"2024.04.09"_s << true;
+        QTest::newRow("not a date on disk") << QByteArray("master") << u"2024.04.09"_s << false;
+        QTest::newRow("no answer on disk") << QByteArray() << u"2024.04.09"_s << false;
+        QTest::newRow("built-in version unknown") << QByteArray("2026.10.26") << QString() << false;
+    }
+    void keepsACopyNewerThanTheBuiltInOne()
+    {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QString, builtIn);
+        QFETCH(bool, kept);
+        const QString target = extractedPath();
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        const QByteArray copy = "#!/bin/sh\n" + (onDisk.isEmpty() ? QByteArray("exit 3") : "echo " + onDisk) + "\n";
+        writeFile(target, copy, true);
+
+        YtDlpLocator locator(m_asset, builtIn);
+        const YtDlpResolution resolution = await(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+        QCOMPARE(resolution.path(), std::optional<QString>(target));
+        QCOMPARE(readFile(target), kept ? copy : m_assetBytes);
+        QVERIFY(QFileInfo(target).isExecutable());
+        QVERIFY(s_locatorLines.isEmpty());
+    }
+
     void overlappingLookupsShareOneExtraction()
     {
         YtDlpLocator locator(m_asset);

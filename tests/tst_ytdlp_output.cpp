@@ -341,6 +341,160 @@ private Q_SLOTS:
         QVERIFY2(meaning->reason == networkReason, qPrintable(*error));
     }
 
+    // yt-dlp adds its advice to check for a newer version to every failure it did not expect (as when YouTube's
+    // pages have changed under it); YouTube asks an old copy to sign in more often. Both suggest an update.
+    void updateAdvice_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("advised");
+        const QString advice = u"please report this issue on  https://github.com/yt-dlp/yt-dlp/issues?q= , filling out "
+                               u"the appropriate issue template. Confirm you are on the latest version using  yt-dlp -U"_s;
+
+        QTest::newRow("advice after a failed extraction")
+            << u"ERROR: [youtube] Qu1llory42: Unable to extract yt initial data; "_s + advice << true;
+        QTest::newRow("advice after its cause")
+            << u"ERROR: [youtube] Qu1llory42: Unable to extract nsig function code (caused by "
+               u"RegexNotFoundError('Unable to extract Initial JS player n function name')); "_s + advice
+            << true;
+        QTest::newRow("advice as a sentence of its own, one blank")
+            << u"ERROR: [youtube] Qu1llory42: Failed to extract any player response. Please report this issue on "
+               u"https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you "
+               u"are on the latest version using yt-dlp -U"_s
+            << true;
+        QTest::newRow("bot check, typographic apostrophe")
+            << u"ERROR: [youtube] Qu1llory42: Sign in to confirm you’re not a bot. Use --cookies-from-browser or "
+               u"--cookies for the authentication."_s
+            << true;
+        QTest::newRow("bot check, plain apostrophe")
+            << u"ERROR: [youtube] Qu1llory42: Sign in to confirm you're not a bot. This helps protect our community."_s
+            << true;
+        QTest::newRow("age check: a sign-in that an update does not fix")
+            << u"ERROR: [youtube] Qu1llory42: Sign in to confirm your age. This video may be inappropriate for some "
+               u"users. Use --cookies-from-browser or --cookies for the authentication."_s
+            << false;
+        QTest::newRow("private") << u"ERROR: [youtube] Qu1llory42: Video unavailable. This video is private"_s << false;
+        QTest::newRow("no chat") << u"ERROR: Unable to download video subtitles for 'live_chat': HTTP Error 404: Not "
+                                    u"Found"_s
+                                 << false;
+        QTest::newRow("advice in a warning") << u"WARNING: [youtube] Qu1llory42: nsig extraction failed: "_s + advice
+                                             << false;
+    }
+    void updateAdvice()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, advised);
+        const std::optional<YtDlpOutput::Failure> failure = YtDlpOutput::readDownloadLine(line).failure;
+        QCOMPARE(failure && failure->updateAdvised, advised);
+        // The reason stays yt-dlp's own line.
+        if (advised)
+            QCOMPARE(failure->reason, failure->detail);
+    }
+
+    // What "yt-dlp -U" prints, in the words of today's releases, of those before 2023.11 and of Debian's build.
+    void updateAnswers_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("version");
+        const QString site = u"https://github.com/yt-dlp/yt-dlp/releases/latest"_s;
+        using Outcome = YtDlpOutput::UpdateOutcome;
+
+        QTest::newRow("updated") << QStringList{u"Current version: stable@2023.03.04 from yt-dlp/yt-dlp"_s,
+                                                u"Latest version: stable@2026.10.26 from yt-dlp/yt-dlp"_s,
+                                                u"Current Build Hash: 0a1b2c"_s,
+                                                u"Updating to stable@2026.10.26 from yt-dlp/yt-dlp ..."_s,
+                                                u"Updated yt-dlp to stable@2026.10.26 from yt-dlp/yt-dlp"_s}
+                                 << int(Outcome::Updated) << u"2026.10.26"_s;
+        QTest::newRow("updated, nightly") << QStringList{u"Updated yt-dlp to nightly@2026.10.26.232816 from "
+                                                         u"yt-dlp/yt-dlp-nightly-builds"_s}
+                                          << int(Outcome::Updated) << u"2026.10.26.232816"_s;
+        QTest::newRow("updated to a build of a tag")
+            << QStringList{u"Updated yt-dlp to stable@2026.10.26 build 2026.10.26.1 from yt-dlp/yt-dlp"_s}
+            << int(Outcome::Updated) << u"2026.10.26.1"_s;
+        QTest::newRow("updated, before 2023.03")
+            << QStringList{u"Updated yt-dlp to version 2021.12.27; Restart yt-dlp to use the new version"_s}
+            << int(Outcome::Updated) << u"2021.12.27"_s;
+        QTest::newRow("updated, restart refused")
+            << QStringList{u"Updated yt-dlp to stable@2026.10.26 from yt-dlp/yt-dlp"_s,
+                           u"ERROR: Automatically restarting into unverified builds is disabled for security reasons. "
+                           u"Restart yt-dlp to use the updated version"_s}
+            << int(Outcome::Updated) << u"2026.10.26"_s;
+        QTest::newRow("up to date") << QStringList{u"Latest version: stable@2026.10.26 from yt-dlp/yt-dlp"_s,
+                                                   u"yt-dlp is up to date (stable@2026.10.26 from yt-dlp/yt-dlp)"_s}
+                                    << int(Outcome::UpToDate) << QString();
+        QTest::newRow("up to date, 2023") << QStringList{u"Available version: stable@2023.03.04, Current version: "
+                                                         u"stable@2023.03.04"_s,
+                                                         u"yt-dlp is up to date (stable@2023.03.04)"_s}
+                                          << int(Outcome::UpToDate) << QString();
+
+        const auto refused = [](const QString &reason) {
+            return QStringList{u"Current version: stable@2023.03.04 from yt-dlp/yt-dlp"_s,
+                               u"Latest version: stable@2026.10.26 from yt-dlp/yt-dlp"_s, u"ERROR: "_s + reason};
+        };
+        QTest::newRow("pip") << refused(u"You installed yt-dlp with pip or using the wheel from PyPi; Use that to "
+                                        u"update"_s)
+                             << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("package manager")
+            << refused(u"You installed yt-dlp from a manual build or with a package manager; Use that to update"_s)
+            << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("package manager, 2023")
+            << refused(u"You installed yt-dlp with a package manager or setup.py; Use that to update"_s)
+            << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("Debian") << QStringList{u"Available version: stable@2026.10.26, Current version: "
+                                               u"stable@2023.03.04"_s,
+                                               u"ERROR: As yt-dlp has been installed via apt, you should use that to "
+                                               u"update.  If you're on a stable release, also check backports."_s}
+                                << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("unpacked Windows folder")
+            << refused(u"Auto-update is not supported for unpackaged Windows executable; Re-download the latest "
+                       u"release"_s)
+            << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("from source")
+            << refused(u"You cannot update when running from source code; Use git to pull the latest changes"_s)
+            << int(Outcome::CannotUpdateItself) << QString();
+        QTest::newRow("unofficial build")
+            << refused(u"You are using an unofficial build of yt-dlp; Build the executable again"_s)
+            << int(Outcome::CannotUpdateItself) << QString();
+
+        QTest::newRow("offline") << QStringList{u"ERROR: Unable to obtain version info (<urlopen error [Errno -3] "
+                                                u"Temporary failure in name resolution>); Please try again later or "
+                                                u"visit  "_s + site}
+                                 << int(Outcome::NoNetwork) << QString();
+        QTest::newRow("offline, before 2023.11")
+            << QStringList{u"ERROR: Unable to obtain version info; Please try again later or visit  "_s + site}
+            << int(Outcome::NoNetwork) << QString();
+        QTest::newRow("offline while downloading")
+            << QStringList{u"Updating to stable@2026.10.26 from yt-dlp/yt-dlp ..."_s,
+                           u"ERROR: Unable to fetch updates: <urlopen error [Errno 104] Connection reset by peer>; "
+                           u"visit  https://github.com/yt-dlp/yt-dlp/releases/tag/2026.10.26"_s}
+            << int(Outcome::NoNetwork) << QString();
+        QTest::newRow("the site refused")
+            << QStringList{u"ERROR: Unable to obtain version info (HTTP Error 403: rate limit exceeded); Please try "
+                           u"again later or visit  "_s + site}
+            << int(Outcome::Failed) << QString();
+        QTest::newRow("no write access")
+            << QStringList{u"Updating to stable@2026.10.26 from yt-dlp/yt-dlp ..."_s,
+                           u"ERROR: Unable to write to C:\\Program Files\\yt-dlp.exe; try running as administrator"_s}
+            << int(Outcome::Failed) << QString();
+        QTest::newRow("older Python")
+            << QStringList{u"ERROR: yt-dlp cannot be updated to 2026.10.26 since you are on an older Python version "
+                           u"or your operating system is not compatible with the requested build"_s}
+            << int(Outcome::Failed) << QString();
+        QTest::newRow("nothing") << QStringList{} << int(Outcome::Failed) << QString();
+    }
+    void updateAnswers()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, outcome);
+        QFETCH(QString, version);
+        const YtDlpOutput::UpdateAnswer answer = YtDlpOutput::readUpdate(lines);
+        QCOMPARE(int(answer.outcome), outcome);
+        QCOMPARE(answer.version, version);
+        const auto error = std::find_if(lines.crbegin(), lines.crend(),
+                                        [](const QString &line) { return line.startsWith(u"ERROR: "_s); });
+        QCOMPARE(answer.error, error == lines.crend() ? QString() : error->mid(7));
+    }
+
     void liveChatFiles()
     {
         QVERIFY(YtDlpOutput::isLiveChatFile(u"/c/Talk [Qu1llory42].live_chat.json"_s));
@@ -368,6 +522,7 @@ private Q_SLOTS:
                 QVERIFY2(meaning.failure && !meaning.failure->reason.isEmpty(), context);
                 if (line.contains(u"private"_s, Qt::CaseInsensitive))
                     QCOMPARE(meaning.failure->reason, privateReason);
+                QCOMPARE(meaning.failure->updateAdvised, line.contains(u"not a bot"_s));
                 ++errors;
             } else {
                 QVERIFY2(!meaning.failure, context);

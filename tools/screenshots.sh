@@ -14,7 +14,11 @@
 #                                             dialog, idle and downloading; one run per theme, as the
 #                                             forced dialog cannot be closed (the tests' stand-ins play
 #                                             the release server and Windows)
-#   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp
+#   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp (Debian's,
+#                                             old enough for the engine card's hint), then after its
+#                                             "Update yt-dlp"
+#   tools/screenshots.sh [OUT_DIR] advice     a failed download whose error blames an old yt-dlp, with its
+#                                             "Update yt-dlp", then the settings page that it opens
 #   tools/screenshots.sh [OUT_DIR] help       the help page in each theme, scrolled to its footer
 #   tools/screenshots.sh [OUT_DIR] favourites the favourites page in each of the four themes, reached
 #                                             with the keyboard: a saved channel's tile open on its live
@@ -126,6 +130,51 @@ xdotool mousemove 600 20 # on the title, where nothing lights up or shows its sc
 sleep 1
 import -window root -crop 1040x1240+0+0 "$out/$page-$mode.png"
 echo "$out/$page-$mode.png"
+if [ "$page" = settings ]; then
+    # "Update yt-dlp" on the built-in copy: Debian's build refuses, or cannot reach the site to say so.
+    xdotool mousemove 705 176 click 1
+    sleep 8
+    xdotool mousemove 600 20
+    sleep 1
+    import -window root -crop 1040x1240+0+0 "$out/$page-$mode-update.png"
+    echo "$out/$page-$mode-update.png"
+fi
+SCRIPT
+        rm -rf "$scratch"
+    done
+    ;;
+advice)
+    for mode in light dark classic highContrast; do
+        scratch="$(mktemp -d)"
+        mkdir -p "$scratch/config/Pelmar/Quillory" "$scratch/fake-state"
+        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s"}\n' \
+            "$mode" "$repo/tests/fake_ytdlp" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
+        # The fake's "-U" then updates it to today's version.
+        echo "updated:$(date +%Y.%m.%d)" > "$scratch/fake-state/update"
+        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+            FAKE_YTDLP_STATE="$scratch/fake-state" \
+            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
+set -euo pipefail
+out="$1"; mode="$2"
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+shot() { import -window root -crop 1040x1240+0+0 "$out/advice-$mode$1.png"; echo "$out/advice-$mode$1.png"; }
+# The link box has the focus: a download that fails as an old yt-dlp does when YouTube has changed.
+xdotool type --delay 2 "https://www.youtube.com/watch?v=outdated"
+xdotool key Return
+sleep 3
+xdotool mousemove 1030 1230
+sleep 1
+shot ""
+# The card's "Update yt-dlp" opens Settings with the engine card's own ready; Space presses it.
+xdotool mousemove 883 621 click 1
+sleep 4
+xdotool key space
+sleep 4
+xdotool mousemove 600 20
+sleep 1
+shot -settings
 SCRIPT
         rm -rf "$scratch"
     done
@@ -212,7 +261,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders|advice]" >&2
     exit 2
     ;;
 esac

@@ -55,11 +55,12 @@ void DownloadJob::setTitle(const QString &title)
     changed(Title);
 }
 
-void DownloadJob::setErrorText(const QString &text)
+void DownloadJob::setErrorText(const QString &text, bool updateAdvised)
 {
-    if (m_errorText == text)
+    if (m_errorText == text && m_updateAdvised == updateAdvised)
         return;
     m_errorText = text;
+    m_updateAdvised = updateAdvised;
     changed(ErrorText);
 }
 

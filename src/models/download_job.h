@@ -42,6 +42,8 @@ class DownloadJob : public QObject
     Q_PROPERTY(QStringList outputFiles READ outputFiles NOTIFY outputFilesChanged)
     Q_PROPERTY(QString errorText READ errorTextOrEmpty NOTIFY errorTextChanged)
     Q_PROPERTY(bool hasErrorText READ hasErrorText NOTIFY errorTextChanged)
+    // yt-dlp's error suggests that a newer yt-dlp would fix the failure.
+    Q_PROPERTY(bool updateAdvised READ updateAdvised NOTIFY errorTextChanged)
 
 public:
     static constexpr int logLimit = 2000;
@@ -65,6 +67,7 @@ public:
     std::optional<QString> errorText() const { return m_errorText; }
     QString errorTextOrEmpty() const { return m_errorText.value_or(QString()); }
     bool hasErrorText() const { return m_errorText.has_value(); }
+    bool updateAdvised() const { return m_updateAdvised; }
 
     // The title when it says something, else the link.
     QString displayName() const;
@@ -73,7 +76,7 @@ public:
     void setStatus(JobStatus::Value status, const QString &text);
     void setStatusText(const QString &text);
     void setTitle(const QString &title);
-    void setErrorText(const QString &text);
+    void setErrorText(const QString &text, bool updateAdvised = false);
     void setOutputFiles(const QStringList &files);
     void appendOutputFile(const QString &path);
     // Keeps the newest logLimit lines.
@@ -102,6 +105,7 @@ private:
     std::optional<QString> m_title;
     QStringList m_outputFiles;
     std::optional<QString> m_errorText;
+    bool m_updateAdvised = false;
     int m_unpublished = 0; // the Change flags waiting for the next round
     QTimer m_nextRound;
 };

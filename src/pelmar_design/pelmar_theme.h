@@ -49,6 +49,7 @@
     X(logBoxBorderColor)                                                                                     \
     X(success)                                                                                               \
     X(failure)                                                                                               \
+    X(warning)                                                                                               \
     X(muted)
 
 #define PELMAR_THEME_COLORS(X) MATERIAL_COLOR_ROLES(X) PELMAR_COMPONENT_COLORS(X)

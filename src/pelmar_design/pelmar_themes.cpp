@@ -10,6 +10,8 @@ namespace {
 
 constexpr QRgb successGreen = 0xFF15803D;
 constexpr QRgb failureRed = 0xFFB91C1C;
+// Amber, between the two: something works, but deserves a look.
+constexpr QRgb warningAmber = 0xFFB45309;
 
 QColor argb(QRgb value)
 {
@@ -128,6 +130,7 @@ void setStatusColors(PelmarThemeColors &c)
 {
     c.success = argb(successGreen);
     c.failure = argb(failureRed);
+    c.warning = argb(warningAmber);
     // A generated scheme has its own on-surface-variant; the hand-made ones, whose on-surface-variant is
     // on-surface itself, set a softer muted colour of their own after this.
     c.muted = c.onSurfaceVariant;

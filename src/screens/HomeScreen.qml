@@ -34,6 +34,12 @@ Page {
         })
     }
 
+    // Settings, with the engine card's "Update yt-dlp" ready to press.
+    function openEngineUpdate() {
+        const page = root.StackView.view.push(settingsPage)
+        page.showEngineUpdate()
+    }
+
     // Scrolls the page as little as needed to show `height` below the top of `item`, or as much of it as
     // fits with its top in view.
     function reveal(item, height) {
@@ -110,6 +116,7 @@ Page {
                 Layout.fillWidth: true
                 downloads: root.downloads
                 onRevealRequested: (item, height) => root.reveal(item, height)
+                onUpdateYtDlpRequested: root.openEngineUpdate()
             }
         }
     }

@@ -16,11 +16,18 @@ SimplePage {
     // The locator that the engine card asks; the tests hand in one with a built-in copy.
     property YtDlpLocator locator: AppScope.locator
 
+    // Opened from a download that a newer yt-dlp would likely fix: the engine card, first on the page, offers
+    // its update.
+    function showEngineUpdate() {
+        engineCard.focusUpdate()
+    }
+
     ScrollingColumn {
         objectName: "settingsList"
         anchors.fill: parent
 
         EngineCard {
+            id: engineCard
             Layout.fillWidth: true
             settings: page.settings
             locator: page.locator

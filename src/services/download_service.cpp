@@ -243,9 +243,12 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
     }
     if (!exit.succeeded) {
         co_await discardPartial(job);
-        if (self)
-            fail(job, friendlyError(job).value_or(u"yt-dlp exited with code "_s + QString::number(exit.exitCode)
-                                                   + u". See the log for details."_s));
+        if (!self)
+            co_return;
+        if (const auto failure = newestFailure(job))
+            fail(job, failure->reason, failure->updateAdvised);
+        else
+            fail(job, u"yt-dlp exited with code "_s + QString::number(exit.exitCode) + u". See the log for details."_s);
         co_return;
     }
     co_await postProcess(job);
@@ -315,7 +318,7 @@ void DownloadService::onLines(DownloadJob *job, QStringList lines)
     }
 }
 
-std::optional<QString> DownloadService::friendlyError(const DownloadJob *job) const
+std::optional<YtDlpOutput::Failure> DownloadService::newestFailure(const DownloadJob *job) const
 {
     const QStringList log = job->log();
     for (auto line = log.crbegin(); line != log.crend(); ++line) {
@@ -325,7 +328,7 @@ std::optional<QString> DownloadService::friendlyError(const DownloadJob *job) co
         // A bare "ERROR:" explains nothing; the exit code says more.
         if (failure->reason.isEmpty())
             return std::nullopt;
-        return failure->reason;
+        return failure;
     }
     return std::nullopt;
 }
@@ -434,9 +437,9 @@ QCoro::Task<> DownloadService::keepAfterCancel(DownloadJob *job)
         job->setStatusText(keptText);
 }
 
-void DownloadService::fail(DownloadJob *job, const QString &reason)
+void DownloadService::fail(DownloadJob *job, const QString &reason, bool updateAdvised)
 {
-    job->setErrorText(reason);
+    job->setErrorText(reason, updateAdvised);
     job->setStatus(JobStatus::Failed, u"Failed"_s);
 }
 

@@ -4,6 +4,7 @@
 #include "models/download_job.h"
 #include "models/download_job_model.h"
 #include "services/chat_converter.h"
+#include "services/ytdlp_output.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -70,7 +71,8 @@ private:
     QCoro::Task<YtDlpExit> runYtDlp(DownloadJob *job, QString executable, QStringList arguments);
     // Handles the lines of one chunk of yt-dlp's output together.
     void onLines(DownloadJob *job, QStringList lines);
-    std::optional<QString> friendlyError(const DownloadJob *job) const;
+    // The newest "ERROR:" line of the log that explains something.
+    std::optional<YtDlpOutput::Failure> newestFailure(const DownloadJob *job) const;
     QCoro::Task<> postProcess(DownloadJob *job);
     // The files the running job has named, also those a cancel took off its list.
     QStringList runFiles(const DownloadJob *job) const;
@@ -78,7 +80,7 @@ private:
     QCoro::Task<> discardPartial(DownloadJob *job);
     // Cancelled after yt-dlp had finished: the files on disk stay listed, and the status says so.
     QCoro::Task<> keepAfterCancel(DownloadJob *job);
-    void fail(DownloadJob *job, const QString &reason);
+    void fail(DownloadJob *job, const QString &reason, bool updateAdvised = false);
     // The app is quitting and every yt-dlp has ended.
     void onProcessesClosed();
 

@@ -1,5 +1,7 @@
 #include "ytdlp_check.h"
 
+#include "services/ytdlp_version.h"
+
 #include <QPointer>
 
 void YtDlpCheck::check(const QString &customPath)
@@ -8,6 +10,8 @@ void YtDlpCheck::check(const QString &customPath)
         return;
     m_checking = true;
     m_version.clear();
+    m_age.clear();
+    m_isOld = false;
     Q_EMIT changed();
     run(customPath, ++m_generation);
 }
@@ -28,6 +32,9 @@ QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
     }
     m_resolution = resolution;
     m_version = version.value_or(QString());
+    const auto age = YtDlpVersion::ageOf(m_version, QDate::currentDate());
+    m_age = age ? age->text : QString();
+    m_isOld = age && age->isOld;
     m_checking = false;
     Q_EMIT changed();
     Q_EMIT finished();

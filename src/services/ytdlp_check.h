@@ -22,6 +22,10 @@ class YtDlpCheck : public QObject
     Q_PROPERTY(YtDlpResolution resolution READ resolution NOTIFY changed)
     // What the found executable says of its version, "" when unknown.
     Q_PROPERTY(QString version READ version NOTIFY changed)
+    // How old that version is by today's date ("3 years old"), "" when the version is not a date.
+    Q_PROPERTY(QString age READ age NOTIFY changed)
+    // More than 90 days old: the usual reason why downloads fail.
+    Q_PROPERTY(bool isOld READ isOld NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -29,6 +33,8 @@ public:
     bool checking() const { return m_checking; }
     YtDlpResolution resolution() const { return m_resolution; }
     QString version() const { return m_version; }
+    QString age() const { return m_age; }
+    bool isOld() const { return m_isOld; }
 
     // Forgets the version and checks again with the given custom path. A check under way is
     // superseded: the path may have changed since it started, so only the newest answer is shown.
@@ -47,5 +53,7 @@ private:
     bool m_checking = false;
     YtDlpResolution m_resolution;
     QString m_version;
+    QString m_age;
+    bool m_isOld = false;
     quint64 m_generation = 0;
 };

@@ -1,8 +1,10 @@
 #include "ytdlp_locator.h"
 
+#include "bundled_ytdlp.h"
 #include "core/debug_log.h"
 #include "platform/executable_search.h"
 #include "platform/known_folders.h"
+#include "services/ytdlp_version.h"
 
 #include <QCoroFuture>
 #include <QCoroProcess>
@@ -30,10 +32,21 @@ YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote)
     return resolution;
 }
 
-YtDlpLocator::YtDlpLocator(const QString &assetPath, QObject *parent)
+YtDlpLocator::YtDlpLocator(const QString &assetPath, const QString &assetVersion, QObject *parent)
     : QObject(parent)
     , m_assetPath(assetPath)
+    , m_assetVersion(assetVersion)
 {
+}
+
+QString YtDlpLocator::builtInVersion()
+{
+    return QStringLiteral(QUILLORY_BUNDLED_YTDLP_VERSION);
+}
+
+bool YtDlpLocator::builtInUpdatesItself()
+{
+    return QUILLORY_BUNDLED_YTDLP_UPDATES_ITSELF;
 }
 
 QString YtDlpLocator::defaultAssetPath()
@@ -92,35 +105,86 @@ Extraction failed(const QString &error)
     return {std::nullopt, error};
 }
 
-// Runs on a worker thread, so a large executable never stalls the window.
-Extraction extractAsset(const QString &assetPath)
+// What is on disk where the built-in copy goes, and the asset's bytes to write there.
+struct Inspection
 {
+    QByteArray bytes;
+    QString target;
+    bool exists = false;
+    bool sameSize = false;
+    QString error;
+};
+
+// The steps below run on a worker thread, so a large executable never stalls the window.
+
+// A copy that lost its mode bits could never run again, nor say its version.
+bool makeExecutable(const QString &target)
+{
+    constexpr auto executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto permissions = QFile::permissions(target);
+    return (permissions & executable) == executable || QFile::setPermissions(target, permissions | executable);
+}
+
+Inspection inspect(const QString &assetPath)
+{
+    Inspection inspection;
     QFile asset(assetPath);
-    if (!asset.open(QIODevice::ReadOnly))
-        return failed(u"cannot read %1: %2"_s.arg(assetPath, asset.errorString()));
-    const QByteArray bytes = asset.readAll();
+    if (!asset.open(QIODevice::ReadOnly)) {
+        inspection.error = u"cannot read %1: %2"_s.arg(assetPath, asset.errorString());
+        return inspection;
+    }
+    inspection.bytes = asset.readAll();
 
     const auto support = KnownFolders::applicationSupport();
-    if (!support)
-        return failed(u"the application-support folder is unknown"_s);
+    if (!support) {
+        inspection.error = u"the application-support folder is unknown"_s;
+        return inspection;
+    }
     const QString folder = QDir(*support).filePath(u"bin"_s);
-    if (!QDir().mkpath(folder))
-        return failed(u"cannot create %1"_s.arg(folder));
+    if (!QDir().mkpath(folder)) {
+        inspection.error = u"cannot create %1"_s.arg(folder);
+        return inspection;
+    }
+    inspection.target = QDir(folder).filePath(YtDlpLocator::executableName());
+    const QFileInfo existing(inspection.target);
+    inspection.exists = existing.isFile();
+    inspection.sameSize = inspection.exists && existing.size() == inspection.bytes.size();
+    if (inspection.exists)
+        makeExecutable(inspection.target);
+    return inspection;
+}
 
-    const QString target = QDir(folder).filePath(YtDlpLocator::executableName());
-    const QFileInfo existing(target);
-    if (!existing.isFile() || existing.size() != bytes.size()) {
+Extraction install(const QByteArray &bytes, const QString &target, bool write)
+{
+    if (write) {
         // Written beside the target and renamed into place, so no reader ever sees half a file.
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             return failed(u"cannot write %1: %2"_s.arg(target, file.errorString()));
     }
-    // Also for a kept copy: one that lost its mode bits could never run again.
-    constexpr auto executable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    const auto permissions = QFile::permissions(target);
-    if ((permissions & executable) != executable && !QFile::setPermissions(target, permissions | executable))
+    if (!makeExecutable(target))
         return failed(u"cannot make %1 executable"_s.arg(target));
     return {target, {}};
+}
+
+// Copies the built-in yt-dlp into place, unless an equal-sized copy is there already, or one that reports a
+// version at least as new as the built-in one (assetVersion, "" when unknown).
+QCoro::Task<Extraction> extract(YtDlpLocator &locator, QString assetPath, QString assetVersion)
+{
+    const Inspection inspection = co_await QtConcurrent::run(inspect, assetPath);
+    if (!inspection.error.isEmpty())
+        co_return failed(inspection.error);
+
+    bool write = !inspection.sameSize;
+    if (write && inspection.exists && !assetVersion.isEmpty()) {
+        // A copy that updated itself (yt-dlp -U) differs in size: it stays unless the built-in one is newer.
+        // A copy that does not answer, or whose version is not a date, is replaced as before.
+        const std::optional<QString> onDisk = co_await locator.version(inspection.target);
+        const std::optional<int> order = onDisk ? YtDlpVersion::compare(*onDisk, assetVersion) : std::nullopt;
+        write = !order || *order < 0;
+    }
+    const Extraction installed = co_await QtConcurrent::run(install, inspection.bytes, inspection.target, write);
+    co_return installed;
 }
 
 } // namespace
@@ -139,7 +203,7 @@ QCoro::Task<std::optional<QString>> YtDlpLocator::ensureBundledExtracted()
     }
 
     m_extracting = true;
-    const Extraction extraction = co_await QtConcurrent::run(extractAsset, m_assetPath);
+    const Extraction extraction = co_await extract(*this, m_assetPath, m_assetVersion);
     if (extraction.path)
         m_extractedPath = extraction.path;
     else

@@ -53,12 +53,18 @@ class YtDlpLocator : public QObject
     QML_UNCREATABLE("Created once at start-up")
 
 public:
-    // assetPath is the resource holding the built-in copy; tests point it elsewhere.
-    explicit YtDlpLocator(const QString &assetPath = defaultAssetPath(), QObject *parent = nullptr);
+    // assetPath is the resource holding the built-in copy, and assetVersion its version ("" when unknown); tests
+    // point them elsewhere.
+    explicit YtDlpLocator(const QString &assetPath = defaultAssetPath(),
+                          const QString &assetVersion = builtInVersion(), QObject *parent = nullptr);
 
     static QString defaultAssetPath();
     // File name of the extracted copy in the application-support "bin" folder.
     static QString executableName();
+    // The version of the copy built into this build, "" when the build did not know it.
+    static QString builtInVersion();
+    // Whether "yt-dlp -U" can replace the built-in copy: Debian's build, built in on Linux, refuses.
+    static bool builtInUpdatesItself();
 
     QCoro::Task<YtDlpResolution> resolve(QString customPath);
     // The trimmed output of "--version" when it exits with 0.
@@ -77,6 +83,7 @@ private:
     QCoro::Task<std::optional<QString>> ensureBundledExtracted();
 
     QString m_assetPath;
+    QString m_assetVersion;
     ChildProcesses m_processes;
     ProgramRules m_rules = hostProgramRules;
     std::optional<QString> m_extractedPath;

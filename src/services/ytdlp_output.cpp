@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -36,16 +37,50 @@ std::optional<QString> titleOfChatFile(const QString &path)
     return fileName.left(bracket);
 }
 
-Failure failureOf(QStringView detail)
+QString reasonOf(QStringView detail)
 {
     const QString lower = detail.toString().toLower();
     if (lower.contains(u"private"_s))
-        return {detail.toString(), u"This video is private, so its chat cannot be downloaded."_s};
+        return u"This video is private, so its chat cannot be downloaded."_s;
     if (lower.contains(u"unavailable"_s))
-        return {detail.toString(), u"This video is unavailable."_s};
+        return u"This video is unavailable."_s;
     if (isNetworkFailure(detail))
-        return {detail.toString(), u"Could not reach YouTube. Check your internet connection."_s};
-    return {detail.toString(), detail.toString()};
+        return u"Could not reach YouTube. Check your internet connection."_s;
+    return detail.toString();
+}
+
+Failure failureOf(QStringView detail)
+{
+    return {detail.toString(), reasonOf(detail), suggestsUpdate(detail)};
+}
+
+bool containsAny(const QString &text, const QStringList &markers)
+{
+    return std::any_of(markers.cbegin(), markers.cend(), [&text](const QString &marker) { return text.contains(marker); });
+}
+
+// Why a copy refuses -U, in the words of yt-dlp's releases since 2021 and of Debian's build ("As yt-dlp has
+// been installed via apt, you should use that to update."), which packagers' builds follow.
+bool refusesSelfUpdate(const QString &lower)
+{
+    static const QStringList markers{
+        u"installed via"_s, u"installed yt-dlp"_s, u"package manager"_s, u"use that to update"_s,
+        u"auto-update is not supported"_s, u"cannot update when running from source"_s,
+        u"this executable cannot be updated"_s, u"unofficial build"_s,
+    };
+    return containsAny(lower, markers);
+}
+
+// "stable@2026.10.26 from yt-dlp/yt-dlp", "nightly@2026.10.26.232816 from …", "stable@2026.10.26 build
+// 2026.10.26.1" or, before 2023, "version 2021.12.01; Restart yt-dlp to use the new version": the version.
+QString updatedVersion(QStringView label)
+{
+    static const QRegularExpression pattern(
+        u"^(?:version\\s+)?(?:[\\w/.-]+@)?([^\\s;,]+)(?:\\s+build\\s+([^\\s;,]+))?"_s);
+    const QRegularExpressionMatch match = pattern.match(label.trimmed());
+    if (!match.hasMatch())
+        return {};
+    return match.captured(2).isEmpty() ? match.captured(1) : match.captured(2);
 }
 
 } // namespace
@@ -72,6 +107,46 @@ bool isNetworkFailure(QStringView detail)
     };
     const QString lower = detail.toString().toLower();
     return std::any_of(markers.cbegin(), markers.cend(), [&lower](const QString &marker) { return lower.contains(marker); });
+}
+
+bool suggestsUpdate(QStringView detail)
+{
+    // yt-dlp puts two blanks before "yt-dlp -U"; the apostrophe of "you're" is typographic or plain.
+    const QString lower = detail.toString().toLower().simplified();
+    return lower.contains(u"confirm you are on the latest version"_s)
+        || (lower.contains(u"sign in to confirm you"_s) && lower.contains(u"not a bot"_s));
+}
+
+UpdateAnswer readUpdate(const QStringList &lines)
+{
+    constexpr QStringView updatedMarker = u"Updated yt-dlp to ";
+    UpdateAnswer answer;
+    bool upToDate = false;
+    for (const QString &line : lines) {
+        if (const qsizetype at = line.indexOf(updatedMarker); at >= 0) {
+            answer.outcome = UpdateOutcome::Updated;
+            answer.version = updatedVersion(QStringView(line).sliced(at + updatedMarker.size()));
+        }
+        if (line.contains(u"yt-dlp is up to date"_s))
+            upToDate = true;
+        if (line.startsWith(errorMarker))
+            answer.error = line.sliced(errorMarker.size()).trimmed();
+    }
+    if (answer.outcome == UpdateOutcome::Updated)
+        return answer;
+    if (upToDate) {
+        answer.outcome = UpdateOutcome::UpToDate;
+        return answer;
+    }
+    const QString lower = answer.error.toLower();
+    if (refusesSelfUpdate(lower))
+        answer.outcome = UpdateOutcome::CannotUpdateItself;
+    // Before 2023.11 yt-dlp left out why it could not fetch the newest version's number; an answer of the site
+    // itself names its HTTP error.
+    else if (isNetworkFailure(answer.error)
+             || (lower.contains(u"unable to obtain version info"_s) && !lower.contains(u"http error"_s)))
+        answer.outcome = UpdateOutcome::NoNetwork;
+    return answer;
 }
 
 bool isLiveChatFile(QStringView path)

@@ -22,6 +22,7 @@ struct Failure
 {
     QString detail; // what follows "ERROR:", trimmed; empty when nothing does
     QString reason; // the same in plain words for the user; empty when the line explains nothing
+    bool updateAdvised = false; // a newer yt-dlp usually helps (see suggestsUpdate)
 };
 
 // What one line of a download run means; most lines mean nothing.
@@ -38,6 +39,25 @@ DownloadLine readDownloadLine(QStringView line);
 // Whether an error's text (what follows "ERROR:") says that the site could not be reached: the name could not
 // be looked up, the connection was refused, reset or timed out, or the secure connection failed.
 bool isNetworkFailure(QStringView detail);
+
+// Whether an error's text carries yt-dlp's own advice to confirm that it is the latest version (added to every
+// failure it did not expect, as when YouTube's pages have changed), or YouTube's demand to sign in to confirm
+// that the user is not a bot. An old yt-dlp is the usual cause of both.
+bool suggestsUpdate(QStringView detail);
+
+// What "yt-dlp -U" answered.
+enum class UpdateOutcome { Updated, UpToDate, CannotUpdateItself, NoNetwork, Failed };
+
+struct UpdateAnswer
+{
+    UpdateOutcome outcome = UpdateOutcome::Failed;
+    QString version; // Updated: the version it updated to, when the line names one
+    QString error;   // the newest "ERROR:" line's text, trimmed; empty when there is none
+};
+
+// The lines of a "-U" run, both streams in the order they came. Only its lines decide: a copy that refuses to
+// update itself, or cannot reach the site, ends with an exit code that is not 0 like any other failure.
+UpdateAnswer readUpdate(const QStringList &lines);
 
 // A resolution run prints "name|id|url": one line of it, or nothing when the line holds no channel.
 std::optional<FavouriteChannel> readChannelLine(QStringView line);

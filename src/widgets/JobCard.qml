@@ -18,6 +18,8 @@ AppCard {
     signal remove()
     signal cancel()
     signal retry()
+    // The user wants a newer yt-dlp, which this failure's error suggests.
+    signal updateYtDlp()
     // The page should scroll so that this part of the card, `height` high from the item's top, is in view.
     signal revealRequested(Item item, real height)
 
@@ -143,6 +145,34 @@ AppCard {
                 color: Theme.onSurface
                 selectionColor: Theme.primary
                 selectedTextColor: Theme.onPrimary
+            }
+        }
+
+        // yt-dlp's own error points at an old yt-dlp: say so under the reason, which stays as it is.
+        RowLayout {
+            objectName: "updateAdvice"
+            Layout.fillWidth: true
+            visible: card.job.status === JobStatus.Failed && card.job.updateAdvised
+            spacing: 8
+
+            MaterialIcon {
+                name: "update"
+                size: 18
+                color: Theme.muted
+            }
+            Label {
+                objectName: "updateAdviceText"
+                Layout.fillWidth: true
+                text: "Updating yt-dlp usually fixes this."
+                font: Theme.bodySmall
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+            }
+            TextButton {
+                objectName: "updateYtDlpButton"
+                compact: true
+                text: "Update yt-dlp"
+                onClicked: card.updateYtDlp()
             }
         }
 

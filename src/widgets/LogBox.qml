@@ -45,12 +45,14 @@ Rectangle {
         onTriggered: box.refresh()
     }
 
-    // The view is a whole number of lines high, at most 180 with its padding: at its end, where it
-    // opens, the top line is then whole. The height of a plain line (the first, yt-dlp's command line)
+    // The view is a whole number of lines high, at most maximumHeight with its padding: at its end, where
+    // it opens, the top line is then whole. The height of a plain line (the first, yt-dlp's command line)
     // is taken from the text itself, as the layout rounds the font's metrics.
+    property real maximumHeight: 180
     property real lineHeight: fontMetrics.height
     readonly property real padding: 8
-    implicitHeight: Math.min(Math.floor((180 - 2 * padding) / lineHeight) * lineHeight, logText.implicitHeight)
+    implicitHeight: Math.min(Math.floor((maximumHeight - 2 * padding) / lineHeight) * lineHeight,
+                             logText.implicitHeight)
                     + 2 * padding
     radius: 8
     color: Theme.logBoxBackground

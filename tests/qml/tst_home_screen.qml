@@ -613,4 +613,44 @@ TestCase {
         verify(field.activeFocus)
         compare(downloads.jobs.count, 0)
     }
+
+    // When yt-dlp's error blames an old copy, a second line under the unchanged reason says that an update
+    // usually fixes it, and its button opens Settings with "Update yt-dlp" ready.
+    function test_aFailureThatAnOldYtDlpCausesSaysSo_data() {
+        return [
+            { tag: "advice to update", scenario: "outdated", advised: true,
+              reason: "[youtube] outdated: Unable to extract yt initial data; please report this issue on  "
+                      + "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. "
+                      + "Confirm you are on the latest version using  yt-dlp -U" },
+            { tag: "sign-in to confirm", scenario: "botcheck", advised: true,
+              reason: "[youtube] botcheck: Sign in to confirm you’re not a bot. Use --cookies-from-browser or "
+                      + "--cookies for the authentication." },
+            { tag: "private", scenario: "private", advised: false,
+              reason: "This video is private, so its chat cannot be downloaded." },
+        ]
+    }
+    function test_aFailureThatAnOldYtDlpCausesSaysSo(data) {
+        const stack = createTemporaryObject(stackComponent, testCase)
+        waitForRendering(stack)
+        const home = stack.currentItem
+        const job = downloads.enqueue(link(data.scenario), settings.options)
+        tryCompare(job, "status", JobStatus.Failed, 10000)
+        const card = cardOf(home, job)
+        compare(child(card, "errorText").text, data.reason)
+        const advice = child(card, "updateAdvice")
+        compare(advice.visible, data.advised)
+        if (!data.advised)
+            return
+        compare(child(card, "updateAdviceText").text, "Updating yt-dlp usually fixes this.")
+        const button = child(card, "updateYtDlpButton")
+        compare(button.text, "Update yt-dlp")
+        click(button)
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        const page = stack.currentItem
+        compare(page.title, "Settings")
+        tryVerify(() => child(page, "updateButton").activeFocus, 10000, "Update yt-dlp never had the focus")
+        stack.pop()
+        tryCompare(stack, "busy", false)
+    }
 }

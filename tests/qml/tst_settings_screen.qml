@@ -117,7 +117,7 @@ TestCase {
         const version = child(page, "engineVersion")
         compare(version.visible, data.found)
         if (data.found)
-            compare(version.text, "Version 2023.03.04")
+            verify(/^Version 2023\.03\.04 · \d+ years old$/.test(version.text), version.text)
         compare(child(page, "engineIcon").name, data.found ? "check_circle" : "error")
         sameColor(child(page, "engineStatus").color, data.found ? "#15803D" : "#B91C1C", "status colour")
         verify(child(page, "recheckButton").visible)
@@ -136,7 +136,7 @@ TestCase {
         verify(child(page, "engineChecking").visible)
         checked(page)
         compare(child(page, "engineLabel").text, "Using yt-dlp found on your PATH")
-        compare(child(page, "engineVersion").text, "Version 2023.03.04")
+        verify(child(page, "engineVersion").text.startsWith("Version 2023.03.04 · "))
     }
 
     function test_clearGoesBackToTheBuiltInCopy() {
@@ -275,5 +275,116 @@ TestCase {
         tryCompare(Theme, "fading", false)
         sameColor(page.background.color, "white", "page background")
         sameColor(child(page, "appearanceCard").background.border.color, "black", "card border")
+    }
+
+    // The version's age, and the amber hint past 90 days, from the version text alone.
+    function test_ageOfTheCopy_data() {
+        return [
+            { tag: "released today", version: FakeYtDlp.versionDaysOld(0), age: " · today", hint: false },
+            { tag: "89 days", version: FakeYtDlp.versionDaysOld(89), age: " · 2 months old", hint: false },
+            { tag: "91 days", version: FakeYtDlp.versionDaysOld(91), age: " · 3 months old", hint: true },
+            { tag: "Debian 12's copy", version: "2023.03.04", hint: true },
+            { tag: "not a date", version: "nightly-build", age: "", hint: false },
+        ]
+    }
+    function test_ageOfTheCopy(data) {
+        FakeYtDlp.setVersion(data.version)
+        const page = makePage()
+        checked(page)
+        const version = child(page, "engineVersion").text
+        if (data.age !== undefined)
+            compare(version, "Version " + data.version + data.age)
+        const hint = child(page, "engineAgeHint")
+        compare(hint.visible, data.hint)
+        if (data.hint) {
+            const age = version.split(" · ")[1]
+            compare(child(page, "engineAgeHintText").text,
+                    "This copy of yt-dlp is " + age + ". YouTube changes often, and an old yt-dlp is the usual "
+                    + "reason why downloads fail. Update it to get the latest fixes.")
+            sameColor(hint.color, "#B45309", "hint colour")
+        }
+    }
+
+    // "Update yt-dlp" runs -U on the copy in use, shows its output and how it went, then checks again.
+    function test_updateYtDlp_data() {
+        return [
+            { tag: "updated", answer: "updated:" + FakeYtDlp.versionDaysOld(0), colour: "#15803D",
+              message: "Updated yt-dlp to version " + FakeYtDlp.versionDaysOld(0) + ".",
+              version: "Version " + FakeYtDlp.versionDaysOld(0) + " · today" },
+            { tag: "up to date", answer: "uptodate", colour: "#15803D", message: "yt-dlp is already up to date." },
+            { tag: "installed with pip", answer: "pip", colour: "#B45309",
+              message: "This copy of yt-dlp was installed by a package manager or pip, so it cannot update itself. "
+                       + "Update it with the tool that installed it, or download the latest yt-dlp from "
+                       + "github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below." },
+            { tag: "offline", answer: "offline", colour: "#B91C1C",
+              message: "Could not reach the internet to look for a newer yt-dlp. Check your connection and try "
+                       + "again." },
+            { tag: "no write access", answer: "denied", colour: "#B91C1C",
+              message: "yt-dlp could not update itself: Unable to write to /opt/yt-dlp/yt-dlp; try running as "
+                       + "administrator" },
+        ]
+    }
+    function test_updateYtDlp(data) {
+        FakeYtDlp.setUpdateAnswer(data.answer)
+        const page = makePage()
+        checked(page)
+        verify(!child(page, "engineUpdate").visible)
+        const button = child(page, "updateButton")
+        compare(button.text, "Update yt-dlp")
+        click(button)
+        verify(child(page, "updateRunning").visible)
+        verify(!button.enabled)
+        const result = child(page, "updateResult")
+        tryVerify(() => result.visible, 10000, "the update never ended")
+        // Then the engine is checked again.
+        verify(child(page, "engineChecking").visible)
+        checked(page)
+        compare(child(page, "updateMessage").text, data.message)
+        sameColor(result.color, data.colour, "result colour")
+        const output = child(page, "updateOutput")
+        verify(output.visible)
+        verify(output.shownText.indexOf(data.answer === "offline" ? "ERROR: " : "version") >= 0, output.shownText)
+        if (data.version !== undefined)
+            compare(child(page, "engineVersion").text, data.version)
+        // The old copy's hint stays, unless the copy is new now, up to date after all, or cannot update itself.
+        compare(child(page, "engineAgeHint").visible, data.tag === "offline" || data.tag === "no write access")
+        verify(button.enabled)
+
+        // Another copy: the outcome was the last one's.
+        click(child(page, "clearPathButton"))
+        verify(!child(page, "engineUpdate").visible)
+    }
+
+    // On Windows only a program (.exe) runs as yt-dlp: a chosen script is passed over, and the card says why.
+    function test_aChosenCopyThatIsPassedOverSaysWhy_data() {
+        return [
+            { tag: "Windows rules", windows: true, label: "Using the built-in copy", note: true },
+            { tag: "Unix rules", windows: false, label: "Using your chosen copy", note: false },
+        ]
+    }
+    function test_aChosenCopyThatIsPassedOverSaysWhy(data) {
+        FakeYtDlp.useWindowsRules(data.windows)
+        const page = makePage({ locator: FakeYtDlp.bundledLocator })
+        checked(page)
+        compare(child(page, "engineLabel").text, data.label)
+        compare(child(page, "customPathField").text, FakeYtDlp.path)
+        const note = child(page, "customPathNote")
+        compare(note.visible, data.note)
+        if (data.note) {
+            const text = child(page, "customPathNoteText").text
+            verify(text.indexOf("(.exe)") >= 0, text)
+            // Gone with the choice.
+            click(child(page, "clearPathButton"))
+            checked(page)
+            verify(!note.visible)
+        }
+    }
+
+    // Opened from a failed download that an update would likely fix.
+    function test_showEngineUpdateFocusesTheButton() {
+        const page = makePage()
+        page.showEngineUpdate()
+        checked(page)
+        tryVerify(() => child(page, "updateButton").activeFocus)
     }
 }

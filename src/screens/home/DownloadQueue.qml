@@ -14,6 +14,8 @@ ColumnLayout {
 
     // A card asks for one of its parts to be scrolled into view.
     signal revealRequested(Item item, real height)
+    // A failed card suggests a newer yt-dlp.
+    signal updateYtDlpRequested()
 
     // A new job for the same link with the options the old one had.
     function retry(job) {
@@ -68,6 +70,7 @@ ColumnLayout {
             onCancel: queue.downloads.cancel(job)
             onRetry: queue.retry(job)
             onRevealRequested: (item, height) => queue.revealRequested(item, height)
+            onUpdateYtDlp: queue.updateYtDlpRequested()
         }
     }
 }

@@ -4,15 +4,36 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillory
 
-// The settings page's engine card: which yt-dlp runs (a status box with its version and Re-check),
-// and the user's own copy, chosen with Browse… or cleared back to the built-in one.
+// The settings page's engine card: which yt-dlp runs (a status box with its version and age, Update and
+// Re-check), a hint when that copy is old, the update's outcome, and the user's own copy, chosen with
+// Browse… or cleared back to the built-in one.
 AppCard {
     id: card
+    objectName: "engineCard"
 
     required property SettingsService settings
     required property YtDlpLocator locator
     readonly property string customPath: settings.ytDlpPath
     readonly property bool found: engine.resolution.path !== ""
+    // Give "Update yt-dlp" the keyboard focus as soon as the check shows it.
+    property bool focusUpdatePending: false
+
+    // For a failed download whose error suggests a newer yt-dlp.
+    function focusUpdate() {
+        focusUpdatePending = true
+        takeUpdateFocus()
+    }
+
+    function takeUpdateFocus() {
+        if (!focusUpdatePending || !updateButton.visible)
+            return
+        focusUpdatePending = false
+        updateButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    function updateYtDlp() {
+        engineUpdate.start(engine.resolution)
+    }
 
     // Asks the locator again with the stored path; the last answer stays until the new one comes.
     function checkYtDlp() {
@@ -25,11 +46,13 @@ AppCard {
         if (path === "")
             return
         settings.setYtDlpPath(path)
+        engineUpdate.clear()
         checkYtDlp()
     }
 
     function clearCustomPath() {
         settings.setYtDlpPath("")
+        engineUpdate.clear()
         checkYtDlp()
     }
 
@@ -51,6 +74,7 @@ AppCard {
         YtDlpCheck {
             id: engine
             locator: card.locator
+            onFinished: card.takeUpdateFocus()
         }
 
         SectionTitle {
@@ -112,18 +136,65 @@ AppCard {
                         objectName: "engineVersion"
                         Layout.fillWidth: true
                         visible: engine.version !== ""
-                        text: "Version " + engine.version
+                        text: "Version " + engine.version + (engine.age !== "" ? " · " + engine.age : "")
                         font: Theme.bodySmall
                         color: Theme.muted
                         elide: Text.ElideRight
                     }
                 }
                 TextButton {
+                    id: updateButton
+                    objectName: "updateButton"
+                    visible: card.found
+                    enabled: !engineUpdate.running
+                    text: "Update yt-dlp"
+                    onClicked: card.updateYtDlp()
+                }
+                TextButton {
                     objectName: "recheckButton"
+                    enabled: !engineUpdate.running
                     text: "Re-check"
                     onClicked: card.checkYtDlp()
                 }
             }
+        }
+
+        StatusBox {
+            objectName: "engineAgeHint"
+            Layout.fillWidth: true
+            // Once this copy has said that it is up to date (yt-dlp may not have released for a while), or that
+            // it cannot update itself, which says what to do instead, the hint has nothing to add.
+            visible: !engine.checking && engine.isOld && engineUpdate.outcome !== YtDlpUpdate.UpToDate
+                     && engineUpdate.outcome !== YtDlpUpdate.CannotUpdateItself
+            color: Theme.warning
+
+            RowLayout {
+                spacing: 10
+
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "warning"
+                    size: 18
+                    color: Theme.warning
+                }
+                Label {
+                    objectName: "engineAgeHintText"
+                    Layout.fillWidth: true
+                    text: "This copy of yt-dlp is " + engine.age + ". YouTube changes often, and an old "
+                          + "yt-dlp is the usual reason why downloads fail. Update it to get the latest fixes."
+                    font: Theme.bodySmall
+                    color: Theme.onSurface
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        EngineUpdate {
+            id: engineUpdate
+            Layout.fillWidth: true
+            locator: card.locator
+            // The copy may have a new version now, or be another file.
+            onFinished: card.checkYtDlp()
         }
 
         RowLayout {
@@ -152,6 +223,29 @@ AppCard {
                 objectName: "browseButton"
                 text: "Browse…"
                 onClicked: fileDialog.open()
+            }
+        }
+
+        RowLayout {
+            objectName: "customPathNote"
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            visible: engine.resolution.customPathNote !== ""
+            spacing: 8
+
+            MaterialIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "error"
+                size: 16
+                color: Theme.failure
+            }
+            Label {
+                objectName: "customPathNoteText"
+                Layout.fillWidth: true
+                text: engine.resolution.customPathNote
+                font: Theme.bodySmall
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
             }
         }
 
