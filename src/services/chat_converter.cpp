@@ -192,12 +192,16 @@ auto guarded(const QString &path, Work work)
 
 } // namespace
 
-std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath)
+std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
+                                                      Summarise summarise)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
-    ConvertedChat result{outputPath(format, rawPath)};
+    ConvertedChat result{outputPath(format, rawPath), 0, std::nullopt};
+    std::optional<ChatSummaryBuilder> summary;
+    if (summarise == Summarise::Yes)
+        summary.emplace();
     guarded(rawPath, [&] {
         OutputWriter writer(result.path);
         std::string &out = writer.buffer();
@@ -207,17 +211,23 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
                 appendCsvLine(out, m);
                 ++messages;
+                if (summary)
+                    summary->add(m);
                 writer.pieceDone();
             });
         } else {
             ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
                 appendTranscriptLine(out, m);
                 ++messages;
+                if (summary)
+                    summary->add(m);
                 writer.pieceDone();
             });
         }
         writer.commit();
     });
+    if (summary)
+        result.summary = summary->build();
     return result;
 }
 
@@ -233,16 +243,26 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(ChatFormat::Value format,
-                                                                              QString rawPath)
+ChatSummary ChatConverter::summariseNow(const QString &path)
+{
+    return guarded(path, [&] {
+        ChatSummaryBuilder summary;
+        ChatFileReader().read(path, [&summary](const ChatMessageView &m) { summary.add(m); });
+        return summary.build();
+    });
+}
+
+QCoro::Task<ConversionOutcome<std::optional<ConvertedChat>>> ChatConverter::convert(ChatFormat::Value format,
+                                                                                    QString rawPath)
 {
     if (format == ChatFormat::RawJson)
-        co_return ConversionOutcome<std::optional<QString>>{};
+        co_return ConversionOutcome<std::optional<ConvertedChat>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
     auto work = QtConcurrent::run([format, rawPath] {
-        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath)->path; });
+        return capture<std::optional<ConvertedChat>>(
+            [&] { return convertNow(format, rawPath, Summarise::Yes); });
     });
-    const ConversionOutcome<std::optional<QString>> outcome = co_await work;
+    const ConversionOutcome<std::optional<ConvertedChat>> outcome = co_await work;
     co_return outcome;
 }
 
@@ -250,6 +270,13 @@ QCoro::Task<ConversionOutcome<QList<ChatMessage>>> ChatConverter::parseFile(QStr
 {
     auto work = QtConcurrent::run([path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
     const ConversionOutcome<QList<ChatMessage>> outcome = co_await work;
+    co_return outcome;
+}
+
+QCoro::Task<ConversionOutcome<ChatSummary>> ChatConverter::summarise(QString path)
+{
+    auto work = QtConcurrent::run([path] { return capture<ChatSummary>([&] { return summariseNow(path); }); });
+    const ConversionOutcome<ChatSummary> outcome = co_await work;
     co_return outcome;
 }
 

@@ -305,11 +305,18 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         co_return;
     const QString rawPath = *raw;
     const ChatFormat::Value format = job->options().format();
-    if (format == ChatFormat::RawJson)
+    if (format == ChatFormat::RawJson) {
+        // The raw file is the result; the card still shows what the chat holds.
+        const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(rawPath);
+        if (guard && read.error)
+            job->appendLog(u"Summary skipped: "_s + read.error->message());
+        else if (guard)
+            job->setSummary(read.value);
         co_return;
+    }
     job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
 
-    const ConversionOutcome<std::optional<QString>> converted = co_await ChatConverter::convert(format, rawPath);
+    const ConversionOutcome<std::optional<ConvertedChat>> converted = co_await ChatConverter::convert(format, rawPath);
     if (!guard)
         co_return;
     if (converted.error) {
@@ -319,7 +326,8 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     }
     if (!converted.value)
         co_return;
-    job->appendOutputFile(*converted.value);
+    job->appendOutputFile(converted.value->path);
+    job->setSummary(*converted.value->summary);
 
     if (!job->options().keepRawJson() && QFile::remove(rawPath)) {
         QStringList kept = job->outputFiles();
