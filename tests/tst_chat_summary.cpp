@@ -196,18 +196,28 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("barSeconds");
         QTest::addColumn<qint64>("barsStart");
         QTest::addColumn<int>("barCount");
-        QTest::newRow("59 minutes") << qint64(0) << qint64(3599) << qint64(60) << qint64(0) << 60;
-        QTest::newRow("four hours") << qint64(0) << qint64(4 * 3600) << qint64(120) << qint64(0) << 121;
-        QTest::newRow("ten hours") << qint64(0) << qint64(10 * 3600) << qint64(180) << qint64(0) << 201;
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("59 minutes") << qint64(0) << qint64(3599) << qint64(60) << qint64(0) << 60
+                                    << u"messages per minute"_s;
+        QTest::newRow("four hours") << qint64(0) << qint64(4 * 3600) << qint64(120) << qint64(0) << 121
+                                    << u"messages per 2 minutes"_s;
+        QTest::newRow("ten hours") << qint64(0) << qint64(10 * 3600) << qint64(180) << qint64(0) << 201
+                                   << u"messages per 3 minutes"_s;
         QTest::newRow("twelve hours to the minute") << qint64(0) << qint64(12 * 3600 - 1) << qint64(180) << qint64(0)
-                                                    << 240;
-        QTest::newRow("a day") << qint64(0) << qint64(24 * 3600) << qint64(600) << qint64(0) << 145;
+                                                    << 240 << u"messages per 3 minutes"_s;
+        QTest::newRow("a day") << qint64(0) << qint64(24 * 3600) << qint64(600) << qint64(0) << 145
+                               << u"messages per 10 minutes"_s;
         QTest::newRow("an hour before the start") << qint64(-3600) << qint64(10 * 3600) << qint64(180)
-                                                  << qint64(-3600) << 221;
+                                                  << qint64(-3600) << 221 << u"messages per 3 minutes"_s;
+        QTest::newRow("a week") << qint64(0) << qint64(7 * 86400) << qint64(3600) << qint64(0) << 169
+                                << u"messages per hour"_s;
+        QTest::newRow("twenty days") << qint64(0) << qint64(20 * 86400) << qint64(3 * 3600) << qint64(0) << 161
+                                     << u"messages per 3 hours"_s;
         // Only a broken file has offsets this far apart.
-        QTest::newRow("three years") << qint64(0) << qint64(3 * 365 * 86400) << qint64(6598 * 60) << qint64(0) << 239;
+        QTest::newRow("three years") << qint64(0) << qint64(3 * 365 * 86400) << qint64(6598 * 60) << qint64(0) << 239
+                                     << u"messages per 6598 minutes"_s;
         QTest::newRow("lowest offset") << qint64(-9223372036854776) << qint64(0) << qint64(38591514798600)
-                                       << qint64(-9223372036865400) << 240;
+                                       << qint64(-9223372036865400) << 240 << u"messages per 643191913310 minutes"_s;
     }
     void longChatsKeepFewBars()
     {
@@ -216,11 +226,13 @@ private Q_SLOTS:
         QFETCH(qint64, barSeconds);
         QFETCH(qint64, barsStart);
         QFETCH(int, barCount);
+        QFETCH(QString, caption);
         const QByteArray firstMs = first == -9223372036854776 ? "-9223372036854775808" : QByteArray::number(first * 1000);
         const ChatSummary summary = summaryOf(replay('"' + firstMs + '"', said("Ann", "first")) + '\n'
                                               + at(last * 1000, said("Bo", "last")));
         QCOMPARE(summary.barSeconds(), barSeconds);
         QCOMPARE(summary.barsStart(), barsStart);
+        QCOMPARE(summary.barsCaption(), caption);
         const QList<int> bars = summary.bars();
         QCOMPARE(bars.size(), barCount);
         QVERIFY(bars.size() <= ChatSummary::maxBars);

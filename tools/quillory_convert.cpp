@@ -118,8 +118,7 @@ QString summaryText(const QString &file, const std::optional<QString> &output, c
         out << (i == 0 ? "  busiest         " : "                  ") << summary.barText(busiest[i]) << '\n';
     const QList<int> bars = summary.bars();
     if (!bars.isEmpty()) {
-        const qint64 minutes = summary.barSeconds() / 60;
-        out << "  messages per " << (minutes == 1 ? u"minute"_s : QString::number(minutes) + u" minutes"_s) << '\n';
+        out << "  " << summary.barsCaption() << '\n';
         for (qsizetype i = 0; i < bars.size(); ++i) {
             const QString start = ChatConverter::formatOffset(summary.barsStart() + i * summary.barSeconds());
             out << "    " << start.rightJustified(10) << "  " << bars[i] << '\n';

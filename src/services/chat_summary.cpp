@@ -79,6 +79,18 @@ QString ChatSummary::barsEndText() const
     return m_bars.isEmpty() ? QString() : ChatConverter::formatOffset(m_barsStart + m_bars.size() * m_barSeconds);
 }
 
+QString ChatSummary::barsCaption() const
+{
+    const qint64 minutes = m_barSeconds / 60;
+    if (minutes == 1)
+        return u"messages per minute"_s;
+    if (minutes == 60)
+        return u"messages per hour"_s;
+    if (minutes % 60 == 0)
+        return u"messages per "_s + QString::number(minutes / 60) + u" hours"_s;
+    return u"messages per "_s + QString::number(minutes) + u" minutes"_s;
+}
+
 QString ChatSummary::barText(int index) const
 {
     if (index < 0 || index >= m_bars.size())

@@ -34,9 +34,10 @@ class ChatSummary
     Q_PROPERTY(int tallestBar READ tallestBar CONSTANT)
     // The bars with the most messages, busiest first (the earlier of two equal ones first); empty bars never.
     Q_PROPERTY(QList<int> busiestBars READ busiestBars CONSTANT)
-    // Where the bars start and end, in the offset format.
+    // Where the bars start and end, in the offset format, and what one bar counts: "messages per minute".
     Q_PROPERTY(QString barsStartText READ barsStartText CONSTANT)
     Q_PROPERTY(QString barsEndText READ barsEndText CONSTANT)
+    Q_PROPERTY(QString barsCaption READ barsCaption CONSTANT)
 
 public:
     static constexpr int maxBars = 240;
@@ -63,6 +64,7 @@ public:
     QString line() const;
     QString barsStartText() const;
     QString barsEndText() const;
+    QString barsCaption() const;
     // "Minute 42: 315 messages" for a bar of one minute, "1:20:00–1:25:00: 812 messages" for a wider one.
     Q_INVOKABLE QString barText(int index) const;
     // The second of the video where the bar starts; 0 for a bar before the stream's start.
