@@ -116,22 +116,24 @@ QString ChatSummary::counted(qint64 count, const QString &one, const QString &ma
 
 void ChatSummaryBuilder::add(const ChatMessageView &message)
 {
-    ++m_messages;
+    ++m_counts.m_messages;
     if (message.kind == ChatItemKind::Paid)
-        ++m_paidMessages;
+        ++m_counts.m_paidMessages;
     else if (message.kind == ChatItemKind::Membership)
-        ++m_memberships;
+        ++m_counts.m_memberships;
     if (!message.author.empty() && !m_authors.contains(message.author))
         m_authors.emplace(message.author);
     if (!message.offsetSeconds) {
-        ++m_messagesWithoutOffset;
+        ++m_counts.m_messagesWithoutOffset;
         return;
     }
     const qint64 offset = *message.offsetSeconds;
-    if (!m_firstOffset || offset < *m_firstOffset)
-        m_firstOffset = offset;
-    if (!m_lastOffset || offset > *m_lastOffset)
-        m_lastOffset = offset;
+    std::optional<qint64> &first = m_counts.m_firstOffset;
+    std::optional<qint64> &last = m_counts.m_lastOffset;
+    if (!first || offset < *first)
+        first = offset;
+    if (!last || offset > *last)
+        last = offset;
     countMinute(floorDiv(offset, 60));
 }
 
@@ -148,19 +150,13 @@ void ChatSummaryBuilder::countMinute(qint64 minute)
 
 ChatSummary ChatSummaryBuilder::build() const
 {
-    ChatSummary summary;
-    summary.m_messages = m_messages;
+    ChatSummary summary = m_counts;
     summary.m_authors = qint64(m_authors.size());
-    summary.m_paidMessages = m_paidMessages;
-    summary.m_memberships = m_memberships;
-    summary.m_messagesWithoutOffset = m_messagesWithoutOffset;
-    summary.m_firstOffset = m_firstOffset;
-    summary.m_lastOffset = m_lastOffset;
-    if (!m_firstOffset)
+    if (!summary.m_firstOffset)
         return summary;
 
-    const qint64 firstMinute = floorDiv(std::min<qint64>(0, *m_firstOffset), 60);
-    const qint64 lastMinute = floorDiv(*m_lastOffset, 60);
+    const qint64 firstMinute = floorDiv(std::min<qint64>(0, *summary.m_firstOffset), 60);
+    const qint64 lastMinute = floorDiv(*summary.m_lastOffset, 60);
     const qint64 width = barMinutes(firstMinute, lastMinute);
     const qint64 startMinute = floorDiv(firstMinute, width) * width;
     std::vector<qint64> bars(size_t((lastMinute - startMinute) / width + 1));

@@ -108,12 +108,7 @@ private:
 
     void countMinute(qint64 minute);
 
-    qint64 m_messages = 0;
-    qint64 m_paidMessages = 0;
-    qint64 m_memberships = 0;
-    qint64 m_messagesWithoutOffset = 0;
-    std::optional<qint64> m_firstOffset;
-    std::optional<qint64> m_lastOffset;
+    ChatSummary m_counts; // the totals and the span so far; the bars come at the end
     std::vector<qint64> m_minutes;           // messages per minute from 0:00
     std::map<qint64, qint64> m_otherMinutes; // before 0:00, or later than any stream lasts: rare
     std::unordered_set<std::string, NameHash, std::equal_to<>> m_authors;

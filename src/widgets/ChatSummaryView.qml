@@ -60,15 +60,16 @@ ColumnLayout {
         // Room above the tallest bar for the marks.
         readonly property real markBand: 14
         readonly property real barWidth: width / Math.max(1, view.barCount)
+        // Read from the summary once, not once a bar.
+        readonly property var bars: view.summary.bars
+        readonly property int tallest: Math.max(1, view.summary.tallestBar)
 
         function barAt(x) {
             return Math.max(0, Math.min(view.barCount - 1, Math.floor(x / barWidth)))
         }
         function barTop(index) {
-            const tallest = Math.max(1, view.summary.tallestBar)
-            const count = view.summary.bars[index]
-            const full = height - markBand
-            return height - (count > 0 ? Math.max(2, full * count / tallest) : 0)
+            const count = bars[index]
+            return height - (count > 0 ? Math.max(2, (height - markBand) * count / tallest) : 0)
         }
 
         Canvas {
@@ -87,14 +88,17 @@ ColumnLayout {
             onHeightChanged: requestPaint()
             Connections {
                 target: view
-                function onSummaryChanged() { canvas.requestPaint() }
                 function onHoveredBarChanged() { canvas.requestPaint() }
+            }
+            Connections {
+                target: chart
+                function onBarsChanged() { canvas.requestPaint() }
             }
 
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
-                const bars = view.summary.bars
+                const bars = chart.bars
                 const busiest = view.summary.busiestBars
                 const step = chart.barWidth
                 // Bars a few pixels wide keep a gap; thinner ones touch, or they would vanish.
