@@ -5,7 +5,9 @@ The input (about 200 MB by default) is made in a temporary folder by repeating t
 realdata/ytdlp_live_chat_files (../shared/realdata beside the repository; without it, the lines of the
 repository's own fixture tests/fixtures/chat) with offsets that keep rising from one repetition to the next.
 On that same file it times quillory-convert to CSV and to text, the plain Python converter (json module, line
-by line) and `wc -l` as the floor, and prints throughput, peak memory and the ratios. It never fails on a figure.
+by line) and `wc -l` as the floor, and prints throughput, peak memory and the ratios. Then it times the
+conversion with and without the chat's summary that the app gathers in the same pass (`--stats --format`),
+runs of the two taking turns, and prints the medians and what the summary adds. It never fails on a figure.
 
     converter_bench.py --tool build/tools/quillory-convert [--size-mb 200] [--runs 3] [--skip-python]
 
@@ -98,6 +100,27 @@ def best_of(runs, command, cwd=None):
     return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def summary_cost(tool, raw, runs):
+    """Wall seconds of each run, without and with the summary, the two taking turns so that a change in
+    the machine's load falls on both."""
+    rows = []
+    for form in ("csv", "text"):
+        plain = [tool, "--format", form, str(raw)]
+        summed = [tool, "--format", form, "--stats", str(raw)]
+        without, with_summary = [], []
+        for _ in range(runs):
+            without.append(timed(plain)[0])
+            with_summary.append(timed(summed)[0])
+        rows.append((form, without, with_summary))
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True, help="the quillory-convert executable")
@@ -106,6 +129,8 @@ def main():
     parser.add_argument("--size-mb", type=float, default=200)
     parser.add_argument("--runs", type=int, default=5, help="runs of each fast command; the best counts")
     parser.add_argument("--skip-python", action="store_true")
+    parser.add_argument("--summary-runs", type=int, default=9,
+                        help="runs of each form with and without the summary; the medians count")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="quillory-bench-") as folder:
@@ -153,6 +178,15 @@ def main():
                   f"  [goal: at least 30x: {'met' if python_time >= 30 * csv_time else 'not met'}]")
         peak = max(csv_peak, text_peak)
         print(f"peak memory vs input: {peak / size:.2f}x  [goal: at most 2.5x: {'met' if peak <= 2.5 * size else 'not met'}]")
+
+        print()
+        print(f"the summary in the same pass ({args.summary_runs} runs each, taking turns; load average "
+              f"{os.getloadavg()[0]:.2f}):")
+        print(f"{'form':6} {'without: median s':>18} {'min s':>7} {'with: median s':>15} {'min s':>7} {'added':>7}")
+        for form, without, with_summary in summary_cost(args.tool, raw, args.summary_runs):
+            added = median(with_summary) / median(without) - 1
+            print(f"{form:6} {median(without):18.3f} {min(without):7.3f} {median(with_summary):15.3f} "
+                  f"{min(with_summary):7.3f} {added:+7.1%}  [goal: at most +10%: {'met' if added <= 0.10 else 'not met'}]")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 // The chat files the tests read: the repository's own fixture, always there, and the real yt-dlp files
 // that CI keeps beside the repository in ../shared/realdata. A clone on its own has none of the latter,
@@ -21,6 +23,18 @@ inline QString realDataDir()
 inline bool haveRealData()
 {
     return QFileInfo(realDataDir()).isDir();
+}
+
+// The real yt-dlp live-chat files, and those derived in yt-dlp's format from the site's own replies.
+inline QStringList realFiles()
+{
+    QStringList files;
+    for (const char *folder : {"ytdlp_live_chat_files", "derived_ytdlp_format"}) {
+        const QDir dir(realDataDir() + u'/' + QLatin1String(folder));
+        for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+    }
+    return files;
 }
 
 // What a test says when it skips for want of them.

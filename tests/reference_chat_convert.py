@@ -5,9 +5,12 @@ A second, plain reading of the conversion rules: the tests compare quillory-conv
 the benchmark uses it as the converter people would write for themselves.
 
     reference_chat_convert.py [--format csv|text] FILE...
+    reference_chat_convert.py --stats FILE...
 
 Writes each output beside its input (".chat.csv" / ".chat.txt" in place of ".live_chat.json" or of the last
-extension) and prints its path. Unreadable or non-UTF-8 files are reported on stderr; the exit status is then 1.
+extension) and prints its path. With --stats it writes nothing and prints each chat's summary instead, as one line
+of JSON with the keys of `quillory-convert --stats --json` that hold counts. Unreadable or non-UTF-8 files are
+reported on stderr; the exit status is then 1.
 """
 
 import json
@@ -159,7 +162,8 @@ def messages_of_chunk(chunk):
             author = ""
         text = message_text(renderer)
         if author or text:
-            messages.append((offset, author, text))
+            kind = next(i for i, key in enumerate(RENDERER_KEYS) if item.get(key) is not None)
+            messages.append((offset, author, text, kind))
     return messages
 
 
@@ -200,7 +204,7 @@ def csv_field(value):
 
 def csv_text(messages):
     lines = ["time_seconds,timestamp,author,message\n"]
-    for offset, author, text in messages:
+    for offset, author, text, _kind in messages:
         stamp = "," if offset is None else f"{offset},{format_offset(offset)}"
         lines.append(f"{stamp},{csv_field(author)},{csv_field(text)}\n")
     return "".join(lines)
@@ -208,7 +212,7 @@ def csv_text(messages):
 
 def transcript_text(messages):
     lines = []
-    for offset, author, text in messages:
+    for offset, author, text, _kind in messages:
         stamp = "" if offset is None else f"[{format_offset(offset)}] "
         lines.append(f"{stamp}{author}: {text}\n")
     return "".join(lines)
@@ -225,14 +229,60 @@ def output_path(raw, form):
     return raw + suffix
 
 
+# The bars of the summary: the narrowest of these widths, in minutes, that shows the chat in at most MAX_BARS
+# bars, their edges on whole multiples of the width from 0:00; beyond them, the span over MAX_BARS - 1 bars.
+BAR_MINUTES = (1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60, 120, 180, 240, 360, 720, 1440)
+MAX_BARS = 240
+
+
+def bar_minutes(first, last):
+    def bars_of(width):
+        return (last - first // width * width) // width + 1
+    for width in BAR_MINUTES:
+        if bars_of(width) <= MAX_BARS:
+            return width
+    return (last - first) // (MAX_BARS - 1) + 1
+
+
+def summary(messages):
+    """Counts as the chat's summary gives them. Authors are distinct non-empty names; bars start at 0:00 or
+    at the first offset, whichever is earlier."""
+    offsets = [m[0] for m in messages if m[0] is not None]
+    result = {
+        "messages": len(messages),
+        "authors": len({m[1] for m in messages if m[1]}),
+        "paidMessages": sum(1 for m in messages if m[3] == 1),
+        "memberships": sum(1 for m in messages if m[3] == 2),
+        "messagesWithoutOffset": len(messages) - len(offsets),
+        "firstOffsetSeconds": min(offsets) if offsets else None,
+        "lastOffsetSeconds": max(offsets) if offsets else None,
+        "barSeconds": 60,
+        "barsStartSeconds": 0,
+        "messagesPerBar": [],
+    }
+    if offsets:
+        first = min(0, min(offsets)) // 60
+        last = max(offsets) // 60
+        width = bar_minutes(first, last)
+        start = first // width * width
+        bars = [0] * ((last - start) // width + 1)
+        for offset in offsets:
+            bars[(offset // 60 - start) // width] += 1
+        result.update(barSeconds=width * 60, barsStartSeconds=start * 60, messagesPerBar=bars)
+    return result
+
+
 def main(argv):
     args = argv[1:]
     form = "csv"
     if len(args) >= 2 and args[0] == "--format":
         form = args[1]
         args = args[2:]
-    if form not in ("csv", "text") or not args:
-        print("usage: reference_chat_convert.py [--format csv|text] FILE...", file=sys.stderr)
+    elif args and args[0] == "--stats":
+        form = "stats"
+        args = args[1:]
+    if form not in ("csv", "text", "stats") or not args:
+        print("usage: reference_chat_convert.py [--format csv|text | --stats] FILE...", file=sys.stderr)
         return 2
     status = 0
     for raw in args:
@@ -241,6 +291,9 @@ def main(argv):
         except (OSError, UnicodeDecodeError) as error:
             print(f"reference_chat_convert.py: {raw}: {error}", file=sys.stderr)
             status = 1
+            continue
+        if form == "stats":
+            print(json.dumps(dict(file=raw, **summary(messages)), ensure_ascii=False))
             continue
         target = output_path(raw, form)
         body = csv_text(messages) if form == "csv" else transcript_text(messages)

@@ -1,5 +1,6 @@
 #include "chat_converter_cases.h"
 #include "chat_samples.h"
+#include "converter_runs.h"
 #include "platform/package_info.h"
 #include "services/chat_converter.h"
 #include "services/chat_file_reader.h"
@@ -14,22 +15,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace ConverterRuns;
 
 namespace {
 
 const QByteArray csvHeader = "time_seconds,timestamp,author,message\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList listing(const QString &folder)
 {
@@ -51,47 +41,9 @@ QString firstDifference(const QByteArray &actual, const QByteArray &expected)
     return {};
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
-}
-
-Run runTool(const QStringList &arguments)
-{
-    return run(QStringLiteral(QUILLORY_CONVERT_EXE), arguments);
-}
-
-Run runReference(const QStringList &arguments)
-{
-    return run(QStringLiteral(QUILLORY_PYTHON),
-               QStringList{QStringLiteral(QUILLORY_TESTS_DIR "/reference_chat_convert.py")} + arguments);
-}
-
 QString formatName(ChatFormat::Value format)
 {
     return format == ChatFormat::Csv ? u"csv"_s : u"text"_s;
-}
-
-QStringList realFiles()
-{
-    QStringList files;
-    for (const char *folder : {"ytdlp_live_chat_files", "derived_ytdlp_format"}) {
-        const QDir dir(ChatSamples::realDataDir() + u'/' + QLatin1String(folder));
-        for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
-            files << dir.filePath(name);
-    }
-    return files;
 }
 
 struct Message
@@ -423,14 +375,23 @@ private Q_SLOTS:
         auto csv = ChatConverter::convert(ChatFormat::Csv, rawPath);
         const auto converted = QCoro::waitFor(csv);
         QVERIFY(!converted.error);
-        QCOMPARE(converted.value, std::optional<QString>(dir.filePath(u"Stream.chat.csv"_s)));
+        QVERIFY(converted.value);
+        QCOMPARE(converted.value->path, dir.filePath(u"Stream.chat.csv"_s));
         QCOMPARE(readAll(dir.filePath(u"Stream.chat.csv"_s)), csvHeader + "65,1:05,Ann,hello\n");
+        // The app's conversion brings the chat's summary along.
+        QVERIFY(converted.value->summary);
+        QCOMPARE(converted.value->summary->line(), u"1 message · 1 person · 0:00"_s);
 
         auto raw = ChatConverter::convert(ChatFormat::RawJson, rawPath);
         const auto kept = QCoro::waitFor(raw);
         QVERIFY(!kept.error);
-        QCOMPARE(kept.value, std::nullopt);
+        QVERIFY(!kept.value);
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
+
+        auto summarising = ChatConverter::summarise(rawPath);
+        const auto summary = QCoro::waitFor(summarising);
+        QVERIFY(!summary.error);
+        QCOMPARE(summary.value, *converted.value->summary);
 
         auto parsed = ChatConverter::parseFile(rawPath);
         const auto messages = QCoro::waitFor(parsed);
@@ -450,6 +411,10 @@ private Q_SLOTS:
         const auto unparsed = QCoro::waitFor(failingParse);
         QVERIFY(unparsed.error);
         QVERIFY(unparsed.value.isEmpty());
+        auto failingSummary = ChatConverter::summarise(rawPath);
+        const auto unsummarised = QCoro::waitFor(failingSummary);
+        QVERIFY2(unsummarised.error && unsummarised.error->message().contains(u"not valid UTF-8"_s),
+                 "the summary's pass fails as the conversion does");
         QVERIFY(!QFileInfo::exists(dir.filePath(u"Stream.chat.txt"_s)));
     }
 
@@ -486,7 +451,7 @@ private Q_SLOTS:
             QSKIP(ChatSamples::noRealData);
         QTest::addColumn<QString>("rawPath");
         QTest::addColumn<ChatFormat::Value>("format");
-        const QStringList files = realFiles();
+        const QStringList files = ChatSamples::realFiles();
         QVERIFY(!files.isEmpty());
         for (const QString &file : files) {
             const QByteArray name = QFileInfo(file).fileName().toUtf8();
@@ -538,7 +503,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, lineHash);
         QTemporaryDir dir;
         qsizetype count = 0;
-        for (const QString &rawPath : realFiles()) {
+        for (const QString &rawPath : ChatSamples::realFiles()) {
             const QString copy = dir.filePath(QFileInfo(rawPath).fileName());
             QVERIFY(QFile::copy(rawPath, copy));
             for (const QByteArray &line : readAll(ChatConverter::convertNow(ChatFormat::Csv, copy)->path).split('\n')) {

@@ -472,6 +472,47 @@ private Q_SLOTS:
         QCOMPARE(job->outputFiles(), QStringList{chatPath(u"ok"_s)});
     }
 
+    // A finished job shows what its chat holds, read in the conversion's pass or, for raw JSON, in a pass of
+    // its own. A chat that cannot be read gives no summary.
+    void finishedJobSummarisesItsChat_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<ChatFormat::Value>("format");
+        QTest::addColumn<bool>("keepRawJson");
+        QTest::addColumn<QString>("lastLogLine"); // its start; empty when the chat was summarised
+        QTest::newRow("csv") << u"ok"_s << ChatFormat::Csv << false << QString();
+        QTest::newRow("transcript, raw kept") << u"ok"_s << ChatFormat::ReadableText << true << QString();
+        QTest::newRow("raw JSON") << u"ok"_s << ChatFormat::RawJson << false << QString();
+        QTest::newRow("raw JSON that is not UTF-8") << u"badchat"_s << ChatFormat::RawJson << false
+                                                    << u"Summary skipped: Cannot read "_s;
+        // A conversion that fails fails the job, and its chat gives no summary either.
+        QTest::newRow("csv that is not UTF-8") << u"badchat"_s << ChatFormat::Csv << false
+                                               << u"Post-processing failed: "_s;
+    }
+    void finishedJobSummarisesItsChat()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(ChatFormat::Value, format);
+        QFETCH(bool, keepRawJson);
+        QFETCH(QString, lastLogLine);
+        DownloadJob *job = m_service->enqueue(watchUrl(scenario), ChatOptions(format, keepRawJson, false));
+        QSignalSpy summaryChanged(job, &DownloadJob::summaryChanged);
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        const bool converts = format != ChatFormat::RawJson;
+        const JobStatus::Value expected = converts && !lastLogLine.isEmpty() ? JobStatus::Failed : JobStatus::Done;
+        QVERIFY2(job->status() == expected, describe(job));
+        if (!lastLogLine.isEmpty()) {
+            QVERIFY(!job->hasSummary());
+            QVERIFY2(job->log().last().startsWith(lastLogLine), describe(job));
+            return;
+        }
+        QVERIFY2(job->hasSummary(), describe(job));
+        QCOMPARE(summaryChanged.count(), 1);
+        const ChatSummary summary = ChatConverter::summariseNow(ChatSamples::fixture(u"replay.live_chat.json"_s));
+        QVERIFY(*job->summary() == summary);
+        QCOMPARE(job->summary()->line(), u"8 messages · 8 people · 1:02:07 · 1 paid message · 1 membership"_s);
+    }
+
     // The whole road from link to file, checked by content: the fake serves a chat file and the job converts it.
     void downloadedChatIsConverted_data()
     {

@@ -75,6 +75,46 @@ private Q_SLOTS:
         QCOMPARE(job.statusText(), u"Waiting to start"_s);
     }
 
+    // The link a chart's bar opens: the watch link of the job's video at a second, and only of a video.
+    void momentAddress_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("videoId");
+        QTest::newRow("watch link") << u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s << u"dQw4w9WgXcQ"_s;
+        QTest::newRow("watch link with more") << u"https://youtube.com/watch?feature=share&v=a_b-C1&t=30s"_s
+                                              << u"a_b-C1"_s;
+        QTest::newRow("capitals and a mobile host") << u"HTTPS://M.YouTube.com/watch?v=abc"_s << u"abc"_s;
+        QTest::newRow("short link") << u"https://youtu.be/abc123?si=xyz"_s << u"abc123"_s;
+        QTest::newRow("live") << u"https://www.youtube.com/live/abc123?feature=share"_s << u"abc123"_s;
+        QTest::newRow("shorts") << u"https://www.youtube.com/shorts/abc123"_s << u"abc123"_s;
+        QTest::newRow("embed") << u"https://www.youtube.com/embed/abc123"_s << u"abc123"_s;
+        QTest::newRow("surrounding blanks") << u"  https://youtu.be/abc123 "_s << u"abc123"_s;
+        QTest::newRow("channel") << u"https://www.youtube.com/@someone/streams"_s << QString();
+        QTest::newRow("playlist") << u"https://www.youtube.com/playlist?list=PL123"_s << QString();
+        QTest::newRow("watch link without a video") << u"https://www.youtube.com/watch?list=PL123"_s << QString();
+        QTest::newRow("another site") << u"https://example.com/watch?v=abc"_s << QString();
+        QTest::newRow("site name inside another host") << u"https://notyoutube.com/watch?v=abc"_s << QString();
+        // Whatever else an id holds could steer the link elsewhere.
+        QTest::newRow("id with a query") << u"https://www.youtube.com/watch?v=abc%26list%3Dx"_s << QString();
+        QTest::newRow("id with a slash") << u"https://www.youtube.com/watch?v=abc%2F..%2Fx"_s << QString();
+        QTest::newRow("id with a hash") << u"https://youtu.be/abc%23x"_s << QString();
+        QTest::newRow("not a link") << u"abc123"_s << QString();
+    }
+    void momentAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, videoId);
+        const DownloadJob job(u"job_0"_s, url, ChatOptions());
+        QCOMPARE(job.videoId(), videoId);
+        if (videoId.isEmpty()) {
+            QVERIFY(job.momentAddress(42).isEmpty());
+            return;
+        }
+        QCOMPARE(job.momentAddress(2520).toString(), u"https://www.youtube.com/watch?v="_s + videoId + u"&t=2520"_s);
+        QCOMPARE(job.momentAddress(0).toString(), u"https://www.youtube.com/watch?v="_s + videoId + u"&t=0"_s);
+        QCOMPARE(job.momentAddress(-60).toString(), u"https://www.youtube.com/watch?v="_s + videoId + u"&t=0"_s);
+    }
+
     void logKeepsTheNewestLines()
     {
         DownloadJob job(u"job_0"_s, u"u"_s, ChatOptions());

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int badUsage = 2;
 
-const QString usageLine = u"usage: quillory-convert [--format csv|text] [--] FILE..."_s;
+const QString usageLine = u"usage: quillory-convert [--format csv|text] [--stats [--json]] [--] FILE..."_s;
 
 int usageError(const QString &problem)
 {
@@ -58,6 +61,72 @@ QString fileKey(const QString &path)
 #endif
 }
 
+QJsonValue optionalNumber(std::optional<qint64> value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+// One line of compact JSON per file, so that a list of files gives JSON Lines.
+QString summaryJson(const QString &file, const std::optional<QString> &output, const ChatSummary &summary)
+{
+    QJsonObject object{{u"file"_s, file}};
+    if (output)
+        object.insert(u"output"_s, *output);
+    QJsonArray bars;
+    for (const int count : summary.bars())
+        bars.append(count);
+    QJsonArray busiest;
+    for (const int bar : summary.busiestBars())
+        busiest.append(QJsonObject{{u"startSeconds"_s, summary.barsStart() + bar * summary.barSeconds()},
+                                   {u"messages"_s, summary.bars()[bar]}});
+    object.insert(u"summary"_s, summary.line());
+    object.insert(u"messages"_s, summary.messages());
+    object.insert(u"authors"_s, summary.authors());
+    object.insert(u"paidMessages"_s, summary.paidMessages());
+    object.insert(u"memberships"_s, summary.memberships());
+    object.insert(u"messagesWithoutOffset"_s, summary.messagesWithoutOffset());
+    object.insert(u"firstOffsetSeconds"_s, optionalNumber(summary.firstOffset()));
+    object.insert(u"lastOffsetSeconds"_s, optionalNumber(summary.lastOffset()));
+    object.insert(u"spanSeconds"_s, optionalNumber(summary.span()));
+    object.insert(u"barSeconds"_s, summary.barSeconds());
+    object.insert(u"barsStartSeconds"_s, summary.barsStart());
+    object.insert(u"messagesPerBar"_s, bars);
+    object.insert(u"busiestBars"_s, busiest);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString summaryText(const QString &file, const std::optional<QString> &output, const ChatSummary &summary)
+{
+    QString text;
+    QTextStream out(&text);
+    out << file << '\n';
+    if (output)
+        out << "  written to      " << *output << '\n';
+    out << "  " << summary.line() << '\n';
+    out << "  messages        " << summary.messages() << '\n';
+    out << "  people          " << summary.authors() << '\n';
+    out << "  paid messages   " << summary.paidMessages() << '\n';
+    out << "  memberships     " << summary.memberships() << '\n';
+    if (summary.messagesWithoutOffset() > 0)
+        out << "  without a time  " << summary.messagesWithoutOffset() << '\n';
+    if (summary.firstOffset()) {
+        out << "  first message   " << ChatConverter::formatOffset(*summary.firstOffset()) << '\n';
+        out << "  last message    " << ChatConverter::formatOffset(*summary.lastOffset()) << '\n';
+    }
+    const QList<int> busiest = summary.busiestBars();
+    for (qsizetype i = 0; i < busiest.size(); ++i)
+        out << (i == 0 ? "  busiest         " : "                  ") << summary.barText(busiest[i]) << '\n';
+    const QList<int> bars = summary.bars();
+    if (!bars.isEmpty()) {
+        out << "  " << summary.barsCaption() << '\n';
+        for (qsizetype i = 0; i < bars.size(); ++i) {
+            const QString start = ChatConverter::formatOffset(summary.barsStart() + i * summary.barSeconds());
+            out << "    " << start.rightJustified(10) << "  " << bars[i] << '\n';
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -72,6 +141,10 @@ int main(int argc, char *argv[])
         "exactly as Quillory does after a download. Each output is written beside its input, named after it\n"
         "with \".chat.csv\" or \".chat.txt\" in place of \".live_chat.json\", and its path is printed on a\n"
         "line of its own; a file without chat messages gives a result without any, and a warning.\n"
+        "With --stats it prints what each chat holds instead: messages, people, paid messages, memberships,\n"
+        "its first and last offset, its busiest minutes and its messages per minute (per a few minutes for a\n"
+        "long chat), as text or, with --json, as one line of JSON per file; nothing is written. With --stats\n"
+        "and --format, it converts and summarises in the same pass.\n"
         "Files not named \".json\", and yt-dlp's \".info.json\" video details, are skipped with a warning.\n"
         "A file that cannot be read, is not valid UTF-8, whose output cannot be written or whose output\n"
         "another file of the same call has written is reported on standard error and skipped; the exit\n"
@@ -82,6 +155,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption formatOption(u"format"_s, u"The output form: csv (the default) or text."_s,
                                           u"csv|text"_s, u"csv"_s);
     parser.addOption(formatOption);
+    const QCommandLineOption statsOption(u"stats"_s, u"Print a summary of each chat instead of converting it."_s);
+    parser.addOption(statsOption);
+    const QCommandLineOption jsonOption(u"json"_s, u"With --stats: the summary as one line of JSON per file."_s);
+    parser.addOption(jsonOption);
     parser.addPositionalArgument(u"FILE"_s, u"Raw live-chat files to convert."_s, u"FILE..."_s);
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -100,6 +177,13 @@ int main(int argc, char *argv[])
     else
         return usageError(u"unknown format \"%1\"; use csv or text"_s.arg(formatName));
 
+    const bool stats = parser.isSet(statsOption);
+    const bool json = parser.isSet(jsonOption);
+    if (json && !stats)
+        return usageError(u"--json goes with --stats"_s);
+    // --stats alone only reads; with a format asked for, it converts as well.
+    const bool convert = !stats || parser.isSet(formatOption);
+
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return usageError(u"no files given"_s);
@@ -114,16 +198,32 @@ int main(int argc, char *argv[])
             continue;
         }
         const QString target = ChatConverter::outputPath(format, file);
-        if (const auto earlier = writtenFrom.constFind(fileKey(target)); earlier != writtenFrom.cend()) {
+        if (const auto earlier = writtenFrom.constFind(fileKey(target));
+            convert && earlier != writtenFrom.cend()) {
             tell(u"skipped %1: its output %2 was already written from %3"_s.arg(file, target, *earlier));
             status = 1;
             continue;
         }
         try {
-            const ConvertedChat result = *ChatConverter::convertNow(format, file);
+            if (!convert) {
+                const ChatSummary summary = ChatConverter::summariseNow(file);
+                ++converted;
+                out << (json ? summaryJson(file, std::nullopt, summary) + u'\n' : summaryText(file, std::nullopt, summary));
+                out.flush();
+                if (summary.messages() == 0)
+                    tell(u"warning: %1 holds no chat messages"_s.arg(file));
+                continue;
+            }
+            const auto summarise = stats ? ChatConverter::Summarise::Yes : ChatConverter::Summarise::No;
+            const ConvertedChat result = *ChatConverter::convertNow(format, file, summarise);
             writtenFrom.insert(fileKey(result.path), file);
             ++converted;
-            out << result.path << '\n';
+            if (!stats)
+                out << result.path << '\n';
+            else if (json)
+                out << summaryJson(file, result.path, *result.summary) << '\n';
+            else
+                out << summaryText(file, result.path, *result.summary);
             out.flush();
             if (result.messages == 0)
                 tell(u"warning: %1 holds no chat messages, so %2 has none"_s.arg(file, result.path));
@@ -133,7 +233,7 @@ int main(int argc, char *argv[])
         }
     }
     if (converted == 0 && status == 0) {
-        tell(u"no file was converted"_s);
+        tell(convert ? u"no file was converted"_s : u"no file was read"_s);
         status = 1;
     }
     return status;

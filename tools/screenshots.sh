@@ -7,7 +7,10 @@
 #                                             a queue holding a running, a finished, a failed and a
 #                                             cancelled job (tests/fake_ytdlp stands in for yt-dlp; the
 #                                             finished one has emoji and yt-dlp's look-alike characters
-#                                             in its title); the same with the finished job's log open
+#                                             in its title, and a made-up chat of 95 minutes under its
+#                                             summary and chart); the same with the pointer on a bar of
+#                                             the chart; the same with the finished job's log open,
+#                                             then with a mark of a busiest minute in the keyboard focus
 #   tools/screenshots.sh [OUT_DIR] gallery    the design kit's gallery, one PNG per theme
 #   tools/screenshots.sh [OUT_DIR] updates    the update banner above the gallery in each of its states:
 #                                             offered, downloading, failed with Retry, and the forced
@@ -83,7 +86,7 @@ shot empty
 # percent-encoded, as xdotool types ASCII only: "🔴 LIVE： Night Q&A ⧸ ask me anything", with the
 # full-width colon and the slash look-alike that yt-dlp writes into file names.
 queue() { xdotool type --delay 2 "https://www.youtube.com/watch?v=$1"; xdotool key Return; sleep "$2"; }
-queue 'ok&title=%F0%9F%94%B4%20LIVE%EF%BC%9A%20Night%20Q%26A%20%E2%A7%B8%20ask%20me%20anything' 3
+queue 'ok&spread=95&title=%F0%9F%94%B4%20LIVE%EF%BC%9A%20Night%20Q%26A%20%E2%A7%B8%20ask%20me%20anything' 3
 queue private 2
 queue stream 3
 queue 'stream&name=waiting' 1
@@ -93,12 +96,22 @@ sleep 1
 xdotool mousemove 1030 1230
 sleep 1
 shot queue
+# The finished job's chart: a bar's minute and count under the pointer.
+xdotool mousemove 290 1092
+sleep 0.5
+xdotool mousemove 300 1092
+sleep 1
+shot chart
 # "Show log" of the finished job, the lowest card.
-xdotool mousemove 150 1020 click 1
+xdotool mousemove 150 1152 click 1
 sleep 1
 xdotool mousemove 1030 1230
 sleep 1
 shot log
+# From "Hide log" back to the mark of the chart's fifth-busiest minute, as the keyboard reaches it.
+xdotool key shift+Tab
+sleep 1
+shot mark
 SCRIPT
         rm -rf "$home"
     done

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chat_options.h"
+#include "services/chat_summary.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -27,6 +29,8 @@ class DownloadJob : public QObject
     QML_UNCREATABLE("Jobs are created by the download service")
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString url READ url CONSTANT)
+    // The id of the video the link names; "" when it names none.
+    Q_PROPERTY(QString videoId READ videoId CONSTANT)
     Q_PROPERTY(ChatOptions options READ options CONSTANT)
     Q_PROPERTY(JobStatus::Value status READ status NOTIFY statusChanged)
     // Done, failed or cancelled: the job will not change any more.
@@ -44,6 +48,9 @@ class DownloadJob : public QObject
     Q_PROPERTY(bool hasErrorText READ hasErrorText NOTIFY errorTextChanged)
     // yt-dlp's error suggests that a newer yt-dlp would fix the failure.
     Q_PROPERTY(bool updateAdvised READ updateAdvised NOTIFY errorTextChanged)
+    // The chat at a glance, once the downloaded chat has been read.
+    Q_PROPERTY(ChatSummary summary READ summaryOrEmpty NOTIFY summaryChanged)
+    Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
 
 public:
     static constexpr int logLimit = 2000;
@@ -52,6 +59,7 @@ public:
 
     QString id() const { return m_id; }
     QString url() const { return m_url; }
+    QString videoId() const { return m_videoId; }
     ChatOptions options() const { return m_options; }
     JobStatus::Value status() const { return m_status; }
     bool isFinished() const;
@@ -68,6 +76,14 @@ public:
     QString errorTextOrEmpty() const { return m_errorText.value_or(QString()); }
     bool hasErrorText() const { return m_errorText.has_value(); }
     bool updateAdvised() const { return m_updateAdvised; }
+    std::optional<ChatSummary> summary() const { return m_summary; }
+    ChatSummary summaryOrEmpty() const { return m_summary.value_or(ChatSummary()); }
+    bool hasSummary() const { return m_summary.has_value(); }
+
+    // The video's watch link that starts playing at the given second; empty when the link names no video.
+    Q_INVOKABLE QUrl momentAddress(qint64 seconds) const;
+    // The id of the video that a watch, short, live, shorts or embed link names, or nothing.
+    static std::optional<QString> videoIdOf(const QString &url);
 
     // The title when it says something, else the link.
     QString displayName() const;
@@ -78,6 +94,7 @@ public:
     void setTitle(const QString &title);
     void setErrorText(const QString &text, bool updateAdvised = false);
     void setOutputFiles(const QStringList &files);
+    void setSummary(const ChatSummary &summary);
     void appendOutputFile(const QString &path);
     // Keeps the newest logLimit lines.
     void appendLog(const QString &line);
@@ -90,14 +107,16 @@ Q_SIGNALS:
     void titleChanged();
     void outputFilesChanged();
     void errorTextChanged();
+    void summaryChanged();
 
 private:
-    enum Change { StatusText = 1, Title = 2, OutputFiles = 4, ErrorText = 8, Log = 16 };
+    enum Change { StatusText = 1, Title = 2, OutputFiles = 4, ErrorText = 8, Log = 16, Summary = 32 };
     void changed(Change change);
     void publish();
 
     const QString m_id;
     const QString m_url;
+    const QString m_videoId;
     const ChatOptions m_options;
     JobStatus::Value m_status = JobStatus::Queued;
     QString m_statusText = QStringLiteral("Waiting to start");
@@ -106,6 +125,7 @@ private:
     QStringList m_outputFiles;
     std::optional<QString> m_errorText;
     bool m_updateAdvised = false;
+    std::optional<ChatSummary> m_summary;
     int m_unpublished = 0; // the Change flags waiting for the next round
     QTimer m_nextRound;
 };

@@ -190,19 +190,25 @@ auto guarded(const QString &path, Work work)
     }
 }
 
+void throwIfStopped(const std::atomic<bool> *stop, const QString &path)
+{
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw ConversionError(u"The conversion of %1 was stopped"_s.arg(path));
+}
+
 } // namespace
 
 std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
-                                                      const std::atomic<bool> *stop)
+                                                      Summarise summarise, const std::atomic<bool> *stop)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
 
-    ConvertedChat result{outputPath(format, rawPath)};
-    const auto checkStop = [stop, &rawPath] {
-        if (stop && stop->load(std::memory_order_relaxed))
-            throw ConversionError(u"The conversion of %1 was stopped"_s.arg(rawPath));
-    };
+    ConvertedChat result{outputPath(format, rawPath), 0, std::nullopt};
+    std::optional<ChatSummaryBuilder> summary;
+    if (summarise == Summarise::Yes)
+        summary.emplace();
+    const auto checkStop = [stop, &rawPath] { throwIfStopped(stop, rawPath); };
     guarded(rawPath, [&] {
         OutputWriter writer(result.path);
         std::string &out = writer.buffer();
@@ -213,6 +219,8 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 checkStop();
                 appendCsvLine(out, m);
                 ++messages;
+                if (summary)
+                    summary->add(m);
                 writer.pieceDone();
             });
         } else {
@@ -220,12 +228,16 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 checkStop();
                 appendTranscriptLine(out, m);
                 ++messages;
+                if (summary)
+                    summary->add(m);
                 writer.pieceDone();
             });
         }
         checkStop();
         writer.commit();
     });
+    if (summary)
+        result.summary = summary->build();
     return result;
 }
 
@@ -241,16 +253,29 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-QCoro::Task<ConversionOutcome<std::optional<QString>>> ChatConverter::convert(ChatFormat::Value format,
-                                                                              QString rawPath, ConversionStop stop)
+ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop)
+{
+    return guarded(path, [&] {
+        ChatSummaryBuilder summary;
+        ChatFileReader().read(path, [&](const ChatMessageView &m) {
+            throwIfStopped(stop, path);
+            summary.add(m);
+        });
+        return summary.build();
+    });
+}
+
+QCoro::Task<ConversionOutcome<std::optional<ConvertedChat>>>
+ChatConverter::convert(ChatFormat::Value format, QString rawPath, ConversionStop stop)
 {
     if (format == ChatFormat::RawJson)
-        co_return ConversionOutcome<std::optional<QString>>{};
+        co_return ConversionOutcome<std::optional<ConvertedChat>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
     auto work = QtConcurrent::run([format, rawPath, stop] {
-        return capture<std::optional<QString>>([&] { return convertNow(format, rawPath, stop.get())->path; });
+        return capture<std::optional<ConvertedChat>>(
+            [&] { return convertNow(format, rawPath, Summarise::Yes, stop.get()); });
     });
-    const ConversionOutcome<std::optional<QString>> outcome = co_await work;
+    const ConversionOutcome<std::optional<ConvertedChat>> outcome = co_await work;
     co_return outcome;
 }
 
@@ -258,6 +283,14 @@ QCoro::Task<ConversionOutcome<QList<ChatMessage>>> ChatConverter::parseFile(QStr
 {
     auto work = QtConcurrent::run([path] { return capture<QList<ChatMessage>>([&] { return parseFileNow(path); }); });
     const ConversionOutcome<QList<ChatMessage>> outcome = co_await work;
+    co_return outcome;
+}
+
+QCoro::Task<ConversionOutcome<ChatSummary>> ChatConverter::summarise(QString path, ConversionStop stop)
+{
+    auto work = QtConcurrent::run(
+        [path, stop] { return capture<ChatSummary>([&] { return summariseNow(path, stop.get()); }); });
+    const ConversionOutcome<ChatSummary> outcome = co_await work;
     co_return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/chat_options.h"
 #include "services/chat_file_reader.h"
+#include "services/chat_summary.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,11 +27,12 @@ struct ConversionOutcome
     std::optional<ConversionError> error;
 };
 
-// What one conversion wrote: the file, and how many messages went into it.
+// What one conversion wrote: the file, and how many messages went into it; the chat's summary when asked for.
 struct ConvertedChat
 {
     QString path;
     qint64 messages = 0;
+    std::optional<ChatSummary> summary;
 };
 
 // Set from any thread to stop a conversion under way.
@@ -40,18 +42,24 @@ using ConversionStop = std::shared_ptr<std::atomic<bool>>;
 class ChatConverter
 {
 public:
-    // The path written, or nothing for RawJson. The work runs off the UI thread; a failure comes back in
-    // the outcome, never as an exception. Once stop is set, the work ends soon with an error and leaves no
-    // output file behind.
-    static QCoro::Task<ConversionOutcome<std::optional<QString>>> convert(ChatFormat::Value format, QString rawPath,
-                                                                          ConversionStop stop = nullptr);
+    enum class Summarise { No, Yes };
+
+    // What was written, with the chat's summary, or nothing for RawJson. The work runs off the UI thread;
+    // a failure comes back in the outcome, never as an exception. Once stop is set, the work ends soon
+    // with an error and leaves no output file behind.
+    static QCoro::Task<ConversionOutcome<std::optional<ConvertedChat>>>
+    convert(ChatFormat::Value format, QString rawPath, ConversionStop stop = nullptr);
     static QCoro::Task<ConversionOutcome<QList<ChatMessage>>> parseFile(QString path);
+    // The summary alone, from a pass over the file: for a chat kept as raw JSON. It stops as convert does.
+    static QCoro::Task<ConversionOutcome<ChatSummary>> summarise(QString path, ConversionStop stop = nullptr);
 
     // Synchronous forms, for the command-line tool and for work already off the UI thread. They throw
-    // ConversionError. convertNow gives nothing for RawJson.
+    // ConversionError. convertNow gives nothing for RawJson; the summary comes from the same pass.
     static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath,
+                                                   Summarise summarise = Summarise::No,
                                                    const std::atomic<bool> *stop = nullptr);
     static QList<ChatMessage> parseFileNow(const QString &path);
+    static ChatSummary summariseNow(const QString &path, const std::atomic<bool> *stop = nullptr);
 
     // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last
     // extension); for RawJson the raw path itself.

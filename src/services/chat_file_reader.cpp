@@ -156,7 +156,8 @@ private:
             return false;
         const std::string_view texts(batch.parsed.texts);
         for (const ParsedLines::Message &m : batch.parsed.messages) {
-            sink({m.offsetSeconds, texts.substr(m.authorBegin, m.authorSize), texts.substr(m.textBegin, m.textSize)});
+            sink({m.offsetSeconds, m.kind, texts.substr(m.authorBegin, m.authorSize),
+                  texts.substr(m.textBegin, m.textSize)});
         }
         {
             const std::lock_guard lock(m_mutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat_line_parser.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -20,6 +22,7 @@ public:
 struct ChatMessageView
 {
     std::optional<qint64> offsetSeconds;
+    ChatItemKind kind;
     std::string_view author;
     std::string_view text;
 };

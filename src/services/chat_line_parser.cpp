@@ -193,7 +193,7 @@ bool extractFromChunk(object chunk, ParsedLines &out)
 {
     static constexpr std::array<std::string_view, 2> chunkKeys{"replayChatItemAction", "actions"};
     static constexpr std::array<std::string_view, 2> replayKeys{"actions", "videoOffsetTimeMsec"};
-    // In order of precedence.
+    // In order of precedence, which is also the order of ChatItemKind.
     static constexpr std::array<std::string_view, 3> rendererKeys{
         "liveChatTextMessageRenderer", "liveChatPaidMessageRenderer", "liveChatMembershipItemRenderer"};
     static constexpr std::array<std::string_view, 2> messageKeys{"authorName", "message"};
@@ -247,7 +247,8 @@ bool extractFromChunk(object chunk, ParsedLines &out)
             messageText(message, out.texts);
         if (out.texts.size() == authorBegin) // neither author nor text
             continue;
-        out.messages.push_back({offsetSeconds, authorBegin, textBegin - authorBegin, textBegin, out.texts.size() - textBegin});
+        out.messages.push_back({offsetSeconds, ChatItemKind(picked), authorBegin, textBegin - authorBegin, textBegin,
+                                out.texts.size() - textBegin});
     }
     return true;
 }

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+// Which renderer a chat item came from, in the order of precedence that picks it.
+enum class ChatItemKind : quint8 { Text, Paid, Membership };
+
 // The chat messages found in a run of raw lines. Authors and texts are slices of `texts`.
 struct ParsedLines
 {
     struct Message
     {
         std::optional<qint64> offsetSeconds;
+        ChatItemKind kind;
         size_t authorBegin;
         size_t authorSize;
         size_t textBegin;

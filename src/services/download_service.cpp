@@ -363,17 +363,33 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         return YtDlpOutput::isLiveChatFile(file);
     });
     const ChatFormat::Value format = job->options().format();
+    if (raw != files.cend() && format == ChatFormat::RawJson) {
+        // The raw file is the result; the card still shows what the chat holds.
+        m_conversionStop = std::make_shared<std::atomic<bool>>(false);
+        const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(*raw, m_conversionStop);
+        if (!self)
+            co_return;
+        m_conversionStop.reset();
+        if (job->status() == JobStatus::Cancelled) {
+            co_await keepAfterCancel(job);
+            co_return;
+        }
+        if (read.error)
+            job->appendLog(u"Summary skipped: "_s + read.error->message());
+        else
+            job->setSummary(read.value);
+    }
     if (raw != files.cend() && format != ChatFormat::RawJson) {
         const QString rawPath = *raw;
         job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
-        const ConversionOutcome<std::optional<QString>> converted =
+        const ConversionOutcome<std::optional<ConvertedChat>> converted =
             co_await ChatConverter::convert(format, rawPath, m_conversionStop);
         if (!self)
             co_return;
         m_conversionStop.reset();
         if (converted.value)
-            job->appendOutputFile(*converted.value);
+            job->appendOutputFile(converted.value->path);
         if (job->status() == JobStatus::Cancelled) {
             co_await keepAfterCancel(job);
             co_return;
@@ -385,6 +401,8 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
             fail(job, u"Could not convert the chat. The downloaded raw file was kept:\n"_s + rawPath + u'\n' + error);
             co_return;
         }
+        if (converted.value && converted.value->summary)
+            job->setSummary(*converted.value->summary);
 
         if (converted.value && !job->options().keepRawJson()) {
             auto removing = QtConcurrent::run([rawPath] { return QFile::remove(rawPath); });

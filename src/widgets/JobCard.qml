@@ -23,6 +23,13 @@ AppCard {
     // The page should scroll so that this part of the card, `height` high from the item's top, is in view.
     signal revealRequested(Item item, real height)
 
+    // Opens the video where a bar of the chat's chart starts.
+    function openMoment(seconds) {
+        const address = job.momentAddress(seconds)
+        if (!Desktop.openAddress(address))
+            Notices.show("Could not open " + address)
+    }
+
     function toggleLog() {
         showLog = !showLog
         // The box has its text, and so its height, as soon as it is shown; the layout follows later.
@@ -208,6 +215,15 @@ AppCard {
                     videoUrl: card.job.url
                 }
             }
+        }
+
+        ChatSummaryView {
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            visible: card.job.status === JobStatus.Done && card.job.hasSummary
+            summary: card.job.summary
+            canOpen: card.job.videoId !== ""
+            onMomentChosen: seconds => card.openMoment(seconds)
         }
 
         ColumnLayout {

@@ -426,8 +426,13 @@ TestCase {
             { object: "copyPathButton", name: "Copy full path", description: names[1] },
             { object: "openJobFolderButton", name: "Open folder" },
             { object: "saveChannelTextButton", name: "Save channel" },
-            { object: "logToggle", name: "Show log" },
         ]
+        // The marks of the chat's busiest minutes, busiest first.
+        const busiest = job.summary.busiestBars
+        compare(busiest.length, 5)
+        for (let i = 0; i < busiest.length; ++i)
+            expected.push({ object: "busiestMark" + i, name: job.summary.barText(busiest[i]) })
+        expected.push({ object: "logToggle", name: "Show log" })
         child(home, "clearFinishedButton").forceActiveFocus(Qt.TabFocusReason)
         for (const want of expected) {
             keyClick(Qt.Key_Tab)

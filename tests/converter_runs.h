@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Files and runs of quillory-convert and of the Python reference converter, for the converter's tests.
+namespace ConverterRuns {
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline Run run(const QString &program, const QStringList &arguments, const QString &folder = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+inline Run runTool(const QStringList &arguments)
+{
+    return run(QStringLiteral(QUILLORY_CONVERT_EXE), arguments);
+}
+
+inline Run runToolIn(const QString &folder, const QStringList &arguments)
+{
+    return run(QStringLiteral(QUILLORY_CONVERT_EXE), arguments, folder);
+}
+
+inline Run runReference(const QStringList &arguments)
+{
+    return run(QStringLiteral(QUILLORY_PYTHON),
+               QStringList{QStringLiteral(QUILLORY_TESTS_DIR "/reference_chat_convert.py")} + arguments);
+}
+
+} // namespace ConverterRuns
