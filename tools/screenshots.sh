@@ -35,7 +35,7 @@
 #
 # The app sees a scratch home, so the user's own preferences and downloads stay untouched. Where the
 # system allows a mount namespace of our own, that home is /home/alex on a private tmpfs, so the folder
-# row reads like a real one (docs/home-dark.png is home-dark-queue.png); elsewhere it is a temporary
+# rows read like real ones (docs/home-dark.png is home-dark-queue.png); elsewhere it is a temporary
 # folder. Build first (scripts/build.sh, or the Debug build in build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,11 +45,43 @@ what="${2:-app}"
 mkdir -p "$out"
 
 # Over /home, which the checkout must then not be in; the tmpfs goes when the namespace does.
-if [ "$what" = app ] && [ -z "${QUILLORY_SHOTS_HOME:-}" ] && [[ "$repo" != /home/* ]] \
-    && unshare --mount --map-root-user true 2>/dev/null; then
+if [ "$what" != gallery ] && [ "$what" != updates ] && [ -z "${QUILLORY_SHOTS_HOME:-}" ] \
+    && [[ "$repo" != /home/* ]] && unshare --mount --map-root-user true 2>/dev/null; then
     exec env QUILLORY_SHOTS_HOME=/home/alex unshare --mount --map-root-user \
         bash -c 'mount -t tmpfs tmpfs /home && exec "$@"' bash "$0" "$out" "$what"
 fi
+
+# scratch_home MODE [JSON_MEMBERS]: a fresh $home whose preferences hold the theme MODE, a download
+# folder inside it and any more members, e.g. '"ytdlp_path":"…"'.
+scratch_home() {
+    if [ -n "${QUILLORY_SHOTS_HOME:-}" ]; then
+        home="$QUILLORY_SHOTS_HOME"
+        rm -rf "$home"
+        mkdir -p "$home"
+    else
+        home="$(mktemp -d)"
+    fi
+    mkdir -p "$home/.config/Pelmar/Quillory"
+    printf '{"pelmar_theme_mode":"%s","output_dir":"%s"%s}\n' "$1" "$home/Downloads" "${2:+,$2}" \
+        > "$home/.config/Pelmar/Quillory/preferences.json"
+}
+
+# drive_app [VAR=VALUE...]: starts the app in $home on a virtual display, then runs the script on
+# stdin, which sees $out, $mode, the VARs and "shot NAME" (writes $out/NAME.png); removes $home after.
+drive_app() {
+    { cat <<'START'; cat; } | env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+        XDG_DATA_HOME="$home/.local/share" out="$out" mode="$mode" "$@" \
+        xvfb-run -a -s "-screen 0 1100x1300x24" bash -s
+set -euo pipefail
+build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+sleep 4
+shot() { import -window root -crop 1040x1240+0+0 "$out/$1.png"; echo "$out/$1.png"; }
+START
+    rm -rf "$home"
+}
+
+fake_ytdlp="\"ytdlp_path\":\"$repo/tests/fake_ytdlp\""
 
 case "$what" in
 gallery)
@@ -63,25 +95,9 @@ updates)
     ;;
 app)
     for mode in light dark classic highContrast; do
-        if [ -n "${QUILLORY_SHOTS_HOME:-}" ]; then
-            home="$QUILLORY_SHOTS_HOME"
-            rm -rf "$home"
-            mkdir -p "$home"
-        else
-            home="$(mktemp -d)"
-        fi
-        mkdir -p "$home/.config/Pelmar/Quillory"
-        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s"}\n' \
-            "$mode" "$repo/tests/fake_ytdlp" "$home/Downloads" > "$home/.config/Pelmar/Quillory/preferences.json"
-        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
-set -euo pipefail
-out="$1"; mode="$2"
-build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-sleep 4
-shot() { import -window root -crop 1040x1240+0+0 "$out/home-$mode-$1.png"; echo "$out/home-$mode-$1.png"; }
-shot empty
+        scratch_home "$mode" "$fake_ytdlp"
+        drive_app <<'SCRIPT'
+shot "home-$mode-empty"
 # The link box has the focus: type a link and press Enter, as a user would. The title goes in
 # percent-encoded, as xdotool types ASCII only: "🔴 LIVE： Night Q&A ⧸ ask me anything", with the
 # full-width colon and the slash look-alike that yt-dlp writes into file names.
@@ -95,40 +111,30 @@ xdotool mousemove 913 517 click 1
 sleep 1
 xdotool mousemove 1030 1230
 sleep 1
-shot queue
+shot "home-$mode-queue"
 # The finished job's chart: a bar's minute and count under the pointer.
 xdotool mousemove 290 1092
 sleep 0.5
 xdotool mousemove 300 1092
 sleep 1
-shot chart
+shot "home-$mode-chart"
 # "Show log" of the finished job, the lowest card.
 xdotool mousemove 150 1152 click 1
 sleep 1
 xdotool mousemove 1030 1230
 sleep 1
-shot log
+shot "home-$mode-log"
 # From "Hide log" back to the mark of the chart's fifth-busiest minute, as the keyboard reaches it.
 xdotool key shift+Tab
 sleep 1
-shot mark
+shot "home-$mode-mark"
 SCRIPT
-        rm -rf "$home"
     done
     ;;
 settings|help)
     for mode in light dark classic highContrast; do
-        scratch="$(mktemp -d)"
-        mkdir -p "$scratch/config/Pelmar/Quillory"
-        printf '{"pelmar_theme_mode":"%s","output_dir":"%s"}\n' \
-            "$mode" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
-        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" "$what" <<'SCRIPT'
-set -euo pipefail
-out="$1"; mode="$2"; page="$3"
-build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-sleep 4
+        scratch_home "$mode"
+        drive_app page="$what" <<'SCRIPT'
 if [ "$page" = settings ]; then
     xdotool mousemove 1006 41 click 1
     sleep 5 # the built-in yt-dlp is extracted and asked for its version
@@ -141,45 +147,32 @@ else
 fi
 xdotool mousemove 600 20 # on the title, where nothing lights up or shows its scroll bar
 sleep 1
-import -window root -crop 1040x1240+0+0 "$out/$page-$mode.png"
-echo "$out/$page-$mode.png"
+shot "$page-$mode"
 if [ "$page" = settings ]; then
     # "Update yt-dlp" on the built-in copy: Debian's build refuses, or cannot reach the site to say so.
     xdotool mousemove 705 176 click 1
     sleep 8
     xdotool mousemove 600 20
     sleep 1
-    import -window root -crop 1040x1240+0+0 "$out/$page-$mode-update.png"
-    echo "$out/$page-$mode-update.png"
+    shot "$page-$mode-update"
 fi
 SCRIPT
-        rm -rf "$scratch"
     done
     ;;
 advice)
     for mode in light dark classic highContrast; do
-        scratch="$(mktemp -d)"
-        mkdir -p "$scratch/config/Pelmar/Quillory" "$scratch/fake-state"
-        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s"}\n' \
-            "$mode" "$repo/tests/fake_ytdlp" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
+        scratch_home "$mode" "$fake_ytdlp"
         # The fake's "-U" then updates it to today's version.
-        echo "updated:$(date +%Y.%m.%d)" > "$scratch/fake-state/update"
-        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-            FAKE_YTDLP_STATE="$scratch/fake-state" \
-            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
-set -euo pipefail
-out="$1"; mode="$2"
-build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-sleep 4
-shot() { import -window root -crop 1040x1240+0+0 "$out/advice-$mode$1.png"; echo "$out/advice-$mode$1.png"; }
+        mkdir -p "$home/fake-state"
+        echo "updated:$(date +%Y.%m.%d)" > "$home/fake-state/update"
+        drive_app FAKE_YTDLP_STATE="$home/fake-state" <<'SCRIPT'
 # The link box has the focus: a download that fails as an old yt-dlp does when YouTube has changed.
 xdotool type --delay 2 "https://www.youtube.com/watch?v=outdated"
 xdotool key Return
 sleep 3
 xdotool mousemove 1030 1230
 sleep 1
-shot ""
+shot "advice-$mode"
 # The card's "Update yt-dlp" opens Settings with the engine card's own ready; Space presses it.
 xdotool mousemove 883 621 click 1
 sleep 4
@@ -187,29 +180,17 @@ xdotool key space
 sleep 4
 xdotool mousemove 600 20
 sleep 1
-shot -settings
+shot "advice-$mode-settings"
 SCRIPT
-        rm -rf "$scratch"
     done
     ;;
 favourites)
     for mode in light dark classic highContrast; do
-        scratch="$(mktemp -d)"
-        mkdir -p "$scratch/config/Pelmar/Quillory"
         # Channels that tests/fake_ytdlp lists: one with live and replay streams, one that fails.
         studio='{\"channelId\":\"studio\",\"name\":\"Night Studio\",\"channelUrl\":\"https://www.youtube.com/@nightstudio\"}'
         broken='{\"channelId\":\"broken\",\"name\":\"The Long-Running Community Radio Hour and Friends\",\"channelUrl\":\"\"}'
-        printf '{"pelmar_theme_mode":"%s","ytdlp_path":"%s","output_dir":"%s","favourite_channels":["%s","%s"]}\n' \
-            "$mode" "$repo/tests/fake_ytdlp" "$scratch/Downloads" "$studio" "$broken" \
-            > "$scratch/config/Pelmar/Quillory/preferences.json"
-        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
-set -euo pipefail
-out="$1"; mode="$2"
-build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-sleep 4
-shot() { import -window root -crop 1040x1240+0+0 "$out/favourites-$mode$1.png"; echo "$out/favourites-$mode$1.png"; }
+        scratch_home "$mode" "$fake_ytdlp,\"favourite_channels\":[\"$studio\",\"$broken\"]"
+        drive_app <<'SCRIPT'
 # The header's star, then the page's add box has the focus.
 xdotool mousemove 902 41 click 1
 sleep 1.5
@@ -219,58 +200,45 @@ xdotool key Tab Tab space
 sleep 2
 xdotool key shift+Tab shift+Tab
 sleep 1
-shot ""
+shot "favourites-$mode"
 xdotool type --delay 2 "@missing"
 xdotool key Return
 sleep 1.5
 # Over Add, the open tile's Refresh, Remove and its four Download buttons to the second tile.
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
-shot -errors
+shot "favourites-$mode-errors"
 SCRIPT
-        rm -rf "$scratch"
     done
     ;;
 folders)
     for mode in light dark classic highContrast gtk; do
-        scratch="$(mktemp -d)"
-        mkdir -p "$scratch/config/Pelmar/Quillory" "$scratch/Downloads/Archive" "$scratch/Downloads/Old chats" \
-            "$scratch/Downloads/Streams"
-        touch "$scratch/Downloads/A stream [abc123].chat.txt"
         # Qt's generic theme has no dialogs, whatever desktop the script runs on; GTK keeps its
         # settings in memory, as there is no session bus for dconf here.
         theme="$mode"; platform_theme=generic; gsettings=""
         if [ "$mode" = gtk ]; then theme=dark; platform_theme=gtk3; gsettings=memory; fi
-        printf '{"pelmar_theme_mode":"%s","output_dir":"%s"}\n' \
-            "$theme" "$scratch/Downloads" > "$scratch/config/Pelmar/Quillory/preferences.json"
-        HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-            QT_QPA_PLATFORMTHEME="$platform_theme" GSETTINGS_BACKEND="$gsettings" \
-            xvfb-run -a -s "-screen 0 1100x1300x24" bash -s "$out" "$mode" <<'SCRIPT'
-set -euo pipefail
-out="$1"; mode="$2"
-build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-sleep 4
+        scratch_home "$theme"
+        mkdir -p "$home/Downloads/Archive" "$home/Downloads/Old chats" "$home/Downloads/Streams"
+        touch "$home/Downloads/A stream [abc123].chat.txt"
+        drive_app QT_QPA_PLATFORMTHEME="$platform_theme" GSETTINGS_BACKEND="$gsettings" <<'SCRIPT'
 xdotool mousemove 897 375 click 1 # "Change"
 sleep 2
 xdotool mousemove 1030 1230
 sleep 1
-shot() { import -window root -crop 1040x1240+0+0 "$out/folder-dialog-$mode$1.png"; echo "$out/folder-dialog-$mode$1.png"; }
 if [ "$mode" = gtk ]; then
     # GTK's dialog opens at the top left, wider than the app's window.
     import -window root "$out/folder-dialog-gtk.png"
     echo "$out/folder-dialog-gtk.png"
 else
-    shot ""
+    shot "folder-dialog-$mode"
     xdotool key ctrl+shift+n
     sleep 0.5
     xdotool type --delay 20 "Chats/2024"
     xdotool key Return
     sleep 1
-    shot -refused
+    shot "folder-dialog-$mode-refused"
 fi
 SCRIPT
-        rm -rf "$scratch"
     done
     ;;
 *)
