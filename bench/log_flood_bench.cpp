@@ -11,6 +11,7 @@
 
 #include "composition/app_services.h"
 #include "core/fonts.h"
+#include "platform/frame_pace.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
 
@@ -267,6 +268,9 @@ int main(int argc, char *argv[])
                 static_cast<long long>(enterMs.size()));
     std::printf("a quiet running job, for a second:  app %.2f s of processor time (its event loop %.2f s)\n",
                 quietCpu, quietMainThreadCpu);
+    const auto *pace = engine.singletonInstance<FramePace *>(qmlTypeId("Quillory", 1, 0, "FramePace"));
+    std::printf("busy indicators step:              %s\n",
+                pace && pace->softwareDrawing() ? "20 times a second (the processor draws)" : "every frame");
     std::printf("lines printed by the fake yt-dlp:  %d\n", lines);
     std::printf("job status:                        %s (%lld log lines kept)\n",
                 qPrintable(job->statusText()), static_cast<long long>(job->log().size()));

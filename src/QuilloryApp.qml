@@ -23,6 +23,9 @@ ApplicationWindow {
     Material.background: Theme.pageBackground
     Material.foreground: Theme.onSurface
 
+    // Busy indicators redraw less often where the processor draws the window.
+    Component.onCompleted: FramePace.watch(window)
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

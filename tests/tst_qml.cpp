@@ -7,6 +7,7 @@
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "pelmar_update_checker/update_service.h"
+#include "platform/frame_pace.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 #include "update_fixtures.h"
@@ -256,6 +257,18 @@ private:
     UpdateService m_service;
 };
 
+// Lets the QML tests pace the busy indicators as where the processor draws the window, or not.
+class SoftwareDrawing : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void set(QObject *framePace, bool software)
+    {
+        qobject_cast<FramePace *>(framePace)->setSoftwareDrawing(software);
+    }
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
@@ -294,6 +307,7 @@ public Q_SLOTS:
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "FakeYtDlp", m_fake.get());
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "UpdateFixture", m_updates.get());
         qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "OpenedAddresses", &m_opened);
+        qmlRegisterSingletonInstance("QuilloryTest", 1, 0, "SoftwareDrawing", &m_softwareDrawing);
     }
 
     void cleanupTestCase()
@@ -309,6 +323,7 @@ private:
     std::unique_ptr<FakeYtDlp> m_fake;
     std::unique_ptr<UpdateFixture> m_updates;
     OpenedAddresses m_opened;
+    SoftwareDrawing m_softwareDrawing;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_qml, Setup)

@@ -14,30 +14,41 @@ Item {
     property color color: Theme.primary
     property bool running: true
 
+    // Where the motion is. Four grow-and-shrink cycles of 270 degrees each (1333 ms apiece) make three
+    // whole turns, so the loop is seamless; the whole arc also turns once in two seconds.
+    property real phase
+    property real turn
+
     implicitWidth: size
     implicitHeight: size
+
+    IndicatorTicker {
+        item: root
+        running: root.running && root.visible
+        onStep: elapsed => {
+            root.phase = elapsed / 1333 % 4
+            root.turn = elapsed / 2000 * 360 % 360
+            canvas.requestPaint()
+        }
+    }
 
     Canvas {
         id: canvas
 
-        // Four grow-and-shrink cycles of 270 degrees each make three whole turns, so the loop is seamless.
-        property real phase
-
         anchors.fill: parent
         antialiasing: true
-        onPhaseChanged: requestPaint()
         onWidthChanged: requestPaint()
 
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            const cycle = Math.floor(phase)
-            const t = phase - cycle
+            const cycle = Math.floor(root.phase)
+            const t = root.phase - cycle
             const ease = x => x < 0.5 ? 2 * x * x : 1 - Math.pow(-2 * x + 2, 2) / 2
             const head = ease(Math.min(1, t * 2)) * 270
             const tail = ease(Math.max(0, t * 2 - 1)) * 270
-            const start = (cycle * 270 + tail - 90) * Math.PI / 180
-            const end = (cycle * 270 + head + 10 - 90) * Math.PI / 180
+            const start = (cycle * 270 + tail + root.turn - 90) * Math.PI / 180
+            const end = (cycle * 270 + head + root.turn + 10 - 90) * Math.PI / 180
             const radius = (Math.min(width, height) - root.strokeWidth) / 2
             ctx.lineWidth = root.strokeWidth
             ctx.strokeStyle = root.color
@@ -45,22 +56,6 @@ Item {
             ctx.arc(width / 2, height / 2, radius, start, end, false)
             ctx.stroke()
         }
-
-        NumberAnimation on phase {
-            from: 0
-            to: 4
-            duration: 4 * 1333
-            loops: Animation.Infinite
-            running: root.running && root.visible
-        }
-    }
-
-    RotationAnimator on rotation {
-        from: 0
-        to: 360
-        duration: 2000
-        loops: Animation.Infinite
-        running: root.running && root.visible
     }
 
     Connections {
