@@ -1,8 +1,7 @@
 #include "download_job.h"
 
 #include "core/video_site.h"
-
-#include <QUrlQuery>
+#include "services/video_link.h"
 
 #include <algorithm>
 
@@ -12,7 +11,7 @@ DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOption
     : QObject(parent)
     , m_id(id)
     , m_url(url)
-    , m_videoId(videoIdOf(url).value_or(QString()))
+    , m_videoId(VideoLink::videoId(url).value_or(QString()))
     , m_options(options)
 {
     // A flood of yt-dlp lines must not re-render the job's card once per line.
@@ -43,34 +42,6 @@ QUrl DownloadJob::momentAddress(qint64 seconds) const
     if (m_videoId.isEmpty())
         return {};
     return QUrl(VideoSite::watchUrl(m_videoId) + u"&t="_s + QString::number(std::max<qint64>(seconds, 0)));
-}
-
-std::optional<QString> DownloadJob::videoIdOf(const QString &url)
-{
-    const QUrl link(url.trimmed(), QUrl::StrictMode);
-    QString host = link.host().toLower();
-    for (const QString &prefix : {u"www."_s, u"m."_s}) {
-        if (host.startsWith(prefix))
-            host.remove(0, prefix.size());
-    }
-    const QStringList path = link.path().split(u'/', Qt::SkipEmptyParts);
-    QString id;
-    if (host == VideoSite::shortLinkDomain) {
-        id = path.value(0);
-    } else if (host == VideoSite::mainDomain) {
-        if (path == QStringList{u"watch"_s})
-            id = QUrlQuery(link).queryItemValue(u"v"_s, QUrl::FullyDecoded);
-        else if (path.size() >= 2 && QStringList{u"live"_s, u"shorts"_s, u"embed"_s}.contains(path[0]))
-            id = path[1];
-    }
-    // The id goes into a link the browser opens: nothing but the characters ids are made of.
-    const bool plain = std::all_of(id.cbegin(), id.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-            || c == u'_';
-    });
-    if (id.isEmpty() || !plain)
-        return std::nullopt;
-    return id;
 }
 
 void DownloadJob::setStatus(JobStatus::Value status, const QString &text)

@@ -82,8 +82,6 @@ public:
 
     // The video's watch link that starts playing at the given second; empty when the link names no video.
     Q_INVOKABLE QUrl momentAddress(qint64 seconds) const;
-    // The id of the video that a watch, short, live, shorts or embed link names, or nothing.
-    static std::optional<QString> videoIdOf(const QString &url);
 
     // The title when it says something, else the link.
     QString displayName() const;
