@@ -1,5 +1,7 @@
 #include "output_lines.h"
 
+#include <QProcess>
+
 QStringList OutputLines::feed(QByteArrayView chunk)
 {
     const QString text = m_decoder.decode(chunk);
@@ -30,4 +32,19 @@ QStringList OutputLines::finish()
     if (m_partial.isEmpty())
         return {};
     return {std::exchange(m_partial, QString())};
+}
+
+ProcessOutputLines::ProcessOutputLines(QProcess &process, Handler handler)
+    : m_handler(std::move(handler))
+{
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &m_connections,
+                     [this, &process] { m_handler(m_standardOutput.feed(process.readAllStandardOutput())); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &m_connections,
+                     [this, &process] { m_handler(m_standardError.feed(process.readAllStandardError())); });
+}
+
+void ProcessOutputLines::finish()
+{
+    for (OutputLines *stream : {&m_standardOutput, &m_standardError})
+        m_handler(stream->finish());
 }

@@ -261,37 +261,26 @@ QCoro::Task<DownloadService::YtDlpExit> DownloadService::runYtDlp(DownloadJob *j
     ChildProcesses &processes = m_locator.processes();
     try {
         QProcess process;
-        OutputLines standardOutput;
-        OutputLines standardError;
-        {
-            // Lines are handled as they arrive; the connections end with this block.
-            QObject lineReader;
-            connect(&process, &QProcess::readyReadStandardOutput, &lineReader, [&] {
-                if (self)
-                    onLines(job, standardOutput.feed(process.readAllStandardOutput()));
-            });
-            connect(&process, &QProcess::readyReadStandardError, &lineReader, [&] {
-                if (self)
-                    onLines(job, standardError.feed(process.readAllStandardError()));
-            });
-
-            const ProcessStart start = co_await processes.start(process, executable, arguments);
-            if (!start.started)
-                co_return YtDlpExit{start.error};
-            if (!self)
-                co_return YtDlpExit{};
-            m_process = &process;
-            if (job->status() == JobStatus::Cancelled) // while it was starting
-                processes.stop(process);
-            if (process.state() != QProcess::NotRunning)
-                co_await qCoro(process).waitForFinished(-1);
-            if (!self)
-                co_return YtDlpExit{};
-            m_process = nullptr;
-        }
+        // Lines are handled as they arrive.
+        ProcessOutputLines lines(process, [this, &self, job](QStringList chunk) {
+            if (self)
+                onLines(job, std::move(chunk));
+        });
+        const ProcessStart start = co_await processes.start(process, executable, arguments);
+        if (!start.started)
+            co_return YtDlpExit{start.error};
+        if (!self)
+            co_return YtDlpExit{};
+        m_process = &process;
+        if (job->status() == JobStatus::Cancelled) // while it was starting
+            processes.stop(process);
+        if (process.state() != QProcess::NotRunning)
+            co_await qCoro(process).waitForFinished(-1);
+        if (!self)
+            co_return YtDlpExit{};
+        m_process = nullptr;
         // A last line without a line end is still a line.
-        for (OutputLines *stream : {&standardOutput, &standardError})
-            onLines(job, stream->finish());
+        lines.finish();
         const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         co_return YtDlpExit{std::nullopt, succeeded, process.exitCode()};
     } catch (const std::exception &error) {

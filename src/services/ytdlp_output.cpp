@@ -105,8 +105,7 @@ bool isNetworkFailure(QStringView detail)
         // The secure connection failed.
         u"[ssl"_s, u"sslerror"_s, u"certificate verify failed"_s, u"eof occurred in violation of protocol"_s,
     };
-    const QString lower = detail.toString().toLower();
-    return std::any_of(markers.cbegin(), markers.cend(), [&lower](const QString &marker) { return lower.contains(marker); });
+    return containsAny(detail.toString().toLower(), markers);
 }
 
 bool suggestsUpdate(QStringView detail)

@@ -86,35 +86,25 @@ QCoro::Task<> YtDlpUpdate::run(YtDlpResolution resolution)
     const QPointer<YtDlpUpdate> self(this);
     ChildProcesses &processes = m_locator->processes();
     QProcess process;
-    OutputLines standardOutput;
-    OutputLines standardError;
     QStringList lines;
-    const auto take = [&lines, &self](const QStringList &newLines) {
+    // Lines are shown as they arrive.
+    ProcessOutputLines reader(process, [&lines, &self](const QStringList &newLines) {
         lines.append(newLines);
         if (self && !newLines.isEmpty()) {
             self->m_lines.append(newLines);
             Q_EMIT self->changed();
         }
-    };
-    {
-        // Lines are shown as they arrive; the connections end with this block.
-        QObject reader;
-        connect(&process, &QProcess::readyReadStandardOutput, &reader,
-                [&] { take(standardOutput.feed(process.readAllStandardOutput())); });
-        connect(&process, &QProcess::readyReadStandardError, &reader,
-                [&] { take(standardError.feed(process.readAllStandardError())); });
-        // yt-dlp.exe writes to a pipe in the ANSI code page, which may lack the letters of a path it names.
-        const QStringList arguments{u"-U"_s, u"--encoding"_s, u"utf-8"_s};
-        const ProcessStart started = co_await processes.start(process, *resolution.path(), arguments);
-        if (!started.started) {
-            if (self)
-                finish(Failed, u"Could not run yt-dlp:\n"_s + started.error);
-            co_return;
-        }
-        co_await qCoro(process).waitForFinished(-1);
+    });
+    // yt-dlp.exe writes to a pipe in the ANSI code page, which may lack the letters of a path it names.
+    const QStringList arguments{u"-U"_s, u"--encoding"_s, u"utf-8"_s};
+    const ProcessStart started = co_await processes.start(process, *resolution.path(), arguments);
+    if (!started.started) {
+        if (self)
+            finish(Failed, u"Could not run yt-dlp:\n"_s + started.error);
+        co_return;
     }
-    for (OutputLines *stream : {&standardOutput, &standardError})
-        take(stream->finish());
+    co_await qCoro(process).waitForFinished(-1);
+    reader.finish();
     if (!self)
         co_return;
 
