@@ -42,7 +42,7 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
 
     // Not waited for: the window opens before the first check ends, and a failed check is silent.
     if (updates)
-        guarded(u"UpdateService.init"_s, [&updates] { UpdateService::instance()->init(*updates); });
+        UpdateService::instance()->init(*updates);
 
     // One locator for all, so the built-in yt-dlp is extracted at most once per run. The download
     // and channel services read the settings as they are at each use.

@@ -40,6 +40,8 @@ class DownloadJob : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(QString logText READ logText NOTIFY logChanged)
+    // Asked for at every change of the log: cheaper than the log's length, which copies it into the script.
+    Q_PROPERTY(bool hasLog READ hasLog NOTIFY logChanged)
     Q_PROPERTY(QString title READ titleOrEmpty NOTIFY titleChanged)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY titleChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY titleChanged)
@@ -68,6 +70,7 @@ public:
     QStringList log() const { return m_log; }
     // The log lines joined with line feeds.
     QString logText() const { return m_log.join(u'\n'); }
+    bool hasLog() const { return !m_log.isEmpty(); }
     std::optional<QString> title() const { return m_title; }
     QString titleOrEmpty() const { return m_title.value_or(QString()); }
     bool hasTitle() const { return m_title.has_value(); }

@@ -65,7 +65,9 @@ QString readVersionResource()
 QString Package::productVersion()
 {
 #ifdef Q_OS_WIN
-    return readVersionResource();
+    // The executable's file cannot change while it runs: read once.
+    static const QString version = readVersionResource();
+    return version;
 #else
     return QStringLiteral(QUILLORY_PRODUCT_VERSION);
 #endif

@@ -229,7 +229,7 @@ AppCard {
         ColumnLayout {
             id: logColumn
             Layout.fillWidth: true
-            visible: card.job.log.length > 0
+            visible: card.job.hasLog
             spacing: 6
 
             T.AbstractButton {
