@@ -96,7 +96,7 @@ private:
     int m_nextJobNumber = 0;
     QPointer<DownloadJob> m_runningJob;
     QProcess *m_process = nullptr;   // set only while the running job's yt-dlp runs
-    ConversionStop m_conversionStop; // set only while the running job's chat is converted
+    ConversionStop m_conversionStop; // set only while the running job's chat is converted or summarised
     QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
     bool m_hasFinished = false;
