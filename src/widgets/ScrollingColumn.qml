@@ -67,7 +67,15 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
-    Window.onActiveFocusItemChanged: revealFocus(Window.activeFocusItem)
+    // The window coming back to the front hands the focus back to where it was: that moves nothing.
+    property Item lastFocus: null
+    Window.onActiveFocusItemChanged: {
+        const item = Window.activeFocusItem
+        if (item === null || item === lastFocus)
+            return
+        lastFocus = item
+        revealFocus(item)
+    }
 
     // What is revealed may still be growing, the column with it: this runs over a few frames.
     NumberAnimation on contentY {
