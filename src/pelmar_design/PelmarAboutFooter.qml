@@ -85,37 +85,11 @@ T.Control {
             color: Theme.muted
         }
 
-        T.AbstractButton {
+        PelmarLink {
             objectName: "supportLink"
-            implicitWidth: implicitContentWidth
-            implicitHeight: implicitContentHeight
-            hoverEnabled: true
-            Accessible.role: Accessible.Link
-            Accessible.name: footer.supportEmail
+            text: footer.supportEmail
+            icon.name: "email"
             onClicked: footer.emailSupport()
-
-            contentItem: Row {
-                spacing: 6
-
-                MaterialIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "email"
-                    size: 14
-                    color: Theme.primary
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: footer.supportEmail
-                    font.family: Theme.bodyMedium.family
-                    font.pixelSize: 12
-                    font.underline: true
-                    color: Theme.primary
-                }
-            }
-
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
-            }
         }
 
         Label {

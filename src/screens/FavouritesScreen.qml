@@ -73,70 +73,43 @@ SimplePage {
         channels: root.settings.favourites
     }
 
-    Flickable {
-        id: scroller
+    ScrollingColumn {
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: content.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        maxWidth: 760
+        spacing: 0
 
-        // Keeps the control that Tab moved to in view.
-        function reveal(item) {
-            let up = item
-            while (up && up !== content)
-                up = up.parent
-            if (!up)
-                return
-            const top = item.mapToItem(content, 0, 0).y + content.y - 8
-            const bottom = top + item.height + 16
-            if (top < contentY)
-                contentY = Math.max(0, top)
-            else if (bottom > contentY + height)
-                contentY = Math.min(contentHeight - height, bottom - height)
+        AddChannelCard {
+            id: addCard
+            objectName: "addCard"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 18
+            busy: lookup.busy
+            error: root.addError
+            onSubmitted: root.addChannel()
         }
 
-        ColumnLayout {
-            id: content
-            width: Math.min(760, scroller.width - 32)
-            x: (scroller.width - width) / 2
-            y: 24
-            spacing: 0
+        EmptyStateBox {
+            objectName: "favouritesEmptyState"
+            Layout.fillWidth: true
+            visible: tiles.count === 0
+            radius: 20
+            icon: "star_outline"
+            title: "No favourite channels yet"
+            text: "Add a channel above to see its live and recent streams here, ready to download in one tap."
+        }
 
-            AddChannelCard {
-                id: addCard
-                objectName: "addCard"
+        // Rows keep their place by channel id, so an open tile stays open while others come and go.
+        Repeater {
+            model: tiles
+            delegate: ChannelTile {
                 Layout.fillWidth: true
-                Layout.bottomMargin: 18
-                busy: lookup.busy
-                error: root.addError
-                onSubmitted: root.addChannel()
-            }
-
-            EmptyStateBox {
-                objectName: "favouritesEmptyState"
-                Layout.fillWidth: true
-                visible: tiles.count === 0
-                radius: 20
-                icon: "star_outline"
-                title: "No favourite channels yet"
-                text: "Add a channel above to see its live and recent streams here, ready to download in one tap."
-            }
-
-            // Rows keep their place by channel id, so an open tile stays open while others come and go.
-            Repeater {
-                model: tiles
-                delegate: ChannelTile {
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 14
-                    onRemoveClicked: root.settings.removeFavourite(channel.channelId)
-                    onStreamPicked: stream => root.pickStream(stream)
-                }
+                Layout.bottomMargin: 14
+                onRemoveClicked: root.settings.removeFavourite(channel.channelId)
+                onStreamPicked: stream => root.pickStream(stream)
             }
         }
     }
 
     // The add box is where the page starts, also for the keyboard.
     StackView.onActivated: addCard.focusField()
-    Window.onActiveFocusItemChanged: scroller.reveal(Window.activeFocusItem)
 }

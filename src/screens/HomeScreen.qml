@@ -40,23 +40,6 @@ Page {
         page.showEngineUpdate()
     }
 
-    // Scrolls the page as little as needed to show `height` below the top of `item`, or as much of it as
-    // fits with its top in view.
-    function reveal(item, height) {
-        const margin = 16
-        const top = item.mapToItem(scroller.contentItem, 0, 0).y - margin
-        const bottom = top + height + 2 * margin
-        let target = scroller.contentY
-        if (bottom > target + scroller.height)
-            target = bottom - scroller.height
-        if (top < target)
-            target = top
-        if (target === scroller.contentY)
-            return
-        revealAnimation.to = Math.max(0, target)
-        revealAnimation.restart()
-    }
-
     Component.onCompleted: linkBox.focusField()
 
     Component { id: favouritesPage; FavouritesScreen {} }
@@ -69,55 +52,37 @@ Page {
         onSettingsClicked: root.StackView.view.push(settingsPage)
     }
 
-    Flickable {
+    ScrollingColumn {
         id: scroller
         objectName: "pageScroller"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: content.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        maxWidth: 860
+        spacing: 24
 
-        // The content may still grow to make room for what is revealed: this runs over a few frames.
-        NumberAnimation on contentY {
-            id: revealAnimation
-            running: false
-            duration: 200
-            easing.type: Easing.OutCubic
-        }
+        AppCard {
+            Layout.fillWidth: true
+            ColumnLayout {
+                spacing: 12
 
-        ColumnLayout {
-            id: content
-            width: Math.min(860, scroller.width - 32)
-            x: (scroller.width - width) / 2
-            y: 24
-            spacing: 24
-
-            AppCard {
-                Layout.fillWidth: true
-                ColumnLayout {
-                    spacing: 12
-
-                    LinkBox {
-                        id: linkBox
-                        Layout.fillWidth: true
-                        busy: root.downloads.busy
-                        onSubmitted: root.startDownload()
-                    }
-                    AppDivider { Layout.fillWidth: true }
-                    SaveOptions {
-                        Layout.fillWidth: true
-                        settings: root.settings
-                    }
+                LinkBox {
+                    id: linkBox
+                    Layout.fillWidth: true
+                    busy: root.downloads.busy
+                    onSubmitted: root.startDownload()
+                }
+                AppDivider { Layout.fillWidth: true }
+                SaveOptions {
+                    Layout.fillWidth: true
+                    settings: root.settings
                 }
             }
+        }
 
-            DownloadQueue {
-                Layout.fillWidth: true
-                downloads: root.downloads
-                onRevealRequested: (item, height) => root.reveal(item, height)
-                onUpdateYtDlpRequested: root.openEngineUpdate()
-            }
+        DownloadQueue {
+            Layout.fillWidth: true
+            downloads: root.downloads
+            onRevealRequested: (item, height) => scroller.reveal(item, height)
+            onUpdateYtDlpRequested: root.openEngineUpdate()
         }
     }
 }

@@ -72,13 +72,32 @@ ColumnLayout {
             return height - (count > 0 ? Math.max(2, (height - markBand) * count / tallest) : 0)
         }
 
+        // The bar under the pointer: its band and its tooltip.
+        Item {
+            id: hoverAnchor
+            x: pointer.bar * chart.barWidth
+            width: chart.barWidth
+            height: chart.height
+
+            // Under the bars, so a hover costs no repaint of them.
+            Rectangle {
+                anchors.fill: parent
+                visible: pointer.bar >= 0
+                color: Theme.withAlpha(Theme.onSurface, 0.08)
+            }
+            AppToolTip {
+                objectName: "barToolTip"
+                visible: pointer.bar >= 0 && pointer.containsMouse
+                text: view.summary.barText(pointer.bar)
+            }
+        }
+
         Canvas {
             id: canvas
             anchors.fill: parent
 
             readonly property color barColor: Theme.withAlpha(Theme.primary, 0.5)
             readonly property color busyColor: Theme.primary
-            readonly property color hoverColor: Theme.withAlpha(Theme.onSurface, 0.08)
             readonly property color baseColor: Theme.outlineVariant
 
             onBarColorChanged: requestPaint()
@@ -86,10 +105,6 @@ ColumnLayout {
             onBaseColorChanged: requestPaint()
             onWidthChanged: requestPaint()
             onHeightChanged: requestPaint()
-            Connections {
-                target: view
-                function onHoveredBarChanged() { canvas.requestPaint() }
-            }
             Connections {
                 target: chart
                 function onBarsChanged() { canvas.requestPaint() }
@@ -103,10 +118,6 @@ ColumnLayout {
                 const step = chart.barWidth
                 // Bars a few pixels wide keep a gap; thinner ones touch, or they would vanish.
                 const gap = step >= 4 ? 1 : 0
-                if (view.hoveredBar >= 0) {
-                    ctx.fillStyle = hoverColor
-                    ctx.fillRect(view.hoveredBar * step, 0, step, height)
-                }
                 for (let i = 0; i < bars.length; ++i) {
                     if (bars[i] === 0)
                         continue
@@ -132,18 +143,6 @@ ColumnLayout {
             onClicked: mouse => {
                 if (view.canOpen)
                     view.momentChosen(view.summary.barMoment(chart.barAt(mouse.x)))
-            }
-        }
-
-        Item {
-            id: hoverAnchor
-            x: pointer.bar * chart.barWidth
-            width: chart.barWidth
-            height: chart.height
-            AppToolTip {
-                objectName: "barToolTip"
-                visible: pointer.bar >= 0 && pointer.containsMouse
-                text: view.summary.barText(pointer.bar)
             }
         }
 

@@ -33,20 +33,9 @@ T.Control {
     Accessible.onPressAction: toggled(!checked)
     Keys.onSpacePressed: toggled(!checked)
 
-    background: MouseArea {
-        objectName: "row"
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+    background: OptionRowHighlight {
+        focused: control.visualFocus
         onClicked: control.toggled(!control.checked)
-
-        // The row's own hover and focus highlight, as an ink well shows it.
-        Rectangle {
-            anchors.fill: parent
-            radius: 4
-            color: Theme.onSurface
-            opacity: control.visualFocus ? 0.10 : parent.containsMouse ? 0.04 : 0
-            visible: opacity > 0
-        }
     }
 
     contentItem: Row {

@@ -39,30 +39,10 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
-
-        Row {
-            anchors.centerIn: parent
-            spacing: control.spacing
-            opacity: control.busy ? 0 : 1
-
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.hasIcon
-                name: control.icon.name
-                size: 18
-                color: control.contentColor
-            }
-            Text {
-                objectName: "label"
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.text
-                font: control.font
-                color: control.contentColor
-            }
-        }
+    contentItem: ButtonContent {
+        button: control
+        color: control.contentColor
+        labelShown: !control.busy
 
         Spinner {
             objectName: "busySpinner"

@@ -26,29 +26,9 @@ T.Button {
     hoverEnabled: true
     font: Theme.buttonLabel
 
-    contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
-
-        Row {
-            anchors.centerIn: parent
-            spacing: control.spacing
-
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                visible: control.hasIcon
-                name: control.icon.name
-                size: 18
-                color: control.contentColor
-            }
-            Text {
-                objectName: "label"
-                anchors.verticalCenter: parent.verticalCenter
-                text: control.text
-                font: control.font
-                color: control.contentColor
-            }
-        }
+    contentItem: ButtonContent {
+        button: control
+        color: control.contentColor
     }
 
     background: Rectangle {

@@ -40,20 +40,10 @@ T.Control {
     Keys.onReturnPressed: chosen()
     Keys.onEnterPressed: chosen()
 
-    background: MouseArea {
-        objectName: "row"
+    background: OptionRowHighlight {
         implicitHeight: 48
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+        focused: control.visualFocus
         onClicked: control.chosen()
-
-        Rectangle {
-            anchors.fill: parent
-            radius: 4
-            color: Theme.onSurface
-            opacity: control.visualFocus ? 0.10 : parent.containsMouse ? 0.04 : 0
-            visible: opacity > 0
-        }
     }
 
     contentItem: RowLayout {

@@ -174,4 +174,23 @@ TestCase {
         compare(Notices.text, "Could not open email client")
         compare(Notices.durationMs, 4000)
     }
+
+    // Reached from the keyboard, the link at the page's end scrolls into view and shows its focus.
+    function test_supportLinkShowsTheKeyboardFocus() {
+        const page = makePage()
+        const list = child(page, "helpList")
+        const link = child(page, "supportLink")
+        // The version line comes later and moves the link down.
+        tryVerify(() => child(page, "footerVersion").visible, 5000)
+        waitForRendering(page)
+        const inView = () => {
+            const top = link.mapToItem(list, 0, 0).y
+            return top >= 0 && top + link.height <= list.height
+        }
+        verify(!inView(), "the footer starts below the fold")
+        verify(!link.background.visible)
+        link.forceActiveFocus(Qt.TabFocusReason)
+        verify(link.background.visible, "the focused link is highlighted")
+        tryVerify(inView, 2000, "the focused link is scrolled into view")
+    }
 }

@@ -385,7 +385,8 @@ TestCase {
         verify(!box.visible)
     }
 
-    // A log opened at the bottom of the window scrolls the page until the whole box is in view.
+    // A log opened at the bottom of the window scrolls the page until the whole box is in view; the
+    // focus in its text then moves the page no further.
     function test_logOpenedAtTheBottomComesIntoView() {
         const home = makeHome()
         const job = downloads.enqueue(link("flood") + "&lines=50", settings.options)
@@ -407,6 +408,13 @@ TestCase {
         }
         tryVerify(shown, 3000, "the open log is scrolled into view")
         verify(scroller.contentY > 0)
+
+        // Tab into the log, scrolled to its end, keeps the page where it is: not at the log's first line.
+        wait(300)
+        const parked = scroller.contentY
+        child(box, "logText").forceActiveFocus(Qt.TabFocusReason)
+        wait(300)
+        compare(scroller.contentY, parked)
     }
 
     // Tab walks through every control of a finished card from top to bottom, and each one has a name.

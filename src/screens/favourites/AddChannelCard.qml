@@ -26,20 +26,10 @@ AppCard {
     ColumnLayout {
         spacing: 0
 
-        Label {
+        SectionTitle {
             Layout.fillWidth: true
-            text: "Add a channel"
-            font: Theme.titleMedium
-            color: Theme.onSurface
-            wrapMode: Text.Wrap
-        }
-        Label {
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            text: "Paste a channel link or @handle — e.g. @NASA or " + VideoSite.mainDomain + "/@NASA."
-            font: Theme.bodySmall
-            color: Theme.muted
-            wrapMode: Text.Wrap
+            title: "Add a channel"
+            description: "Paste a channel link or @handle — e.g. @NASA or " + VideoSite.mainDomain + "/@NASA."
         }
 
         RowLayout {
