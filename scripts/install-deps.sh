@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config python3 python3-minimal yt-dlp
     qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-httpserver-dev
-    qcoro-qt6-dev libsimdjson-dev qt6-qpa-plugins libgl1-mesa-dri
+    qcoro-qt6-dev libsimdjson-dev libsqlite3-dev qt6-qpa-plugins libgl1-mesa-dri
     qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
     qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qt-labs-platform

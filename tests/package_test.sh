@@ -33,11 +33,18 @@ version="$(dpkg-deb -f "$deb" Version)"
 convert_version="$("$root/usr/bin/quillory-convert" --version)"
 [ "$convert_version" = "quillory-convert $product_version" ] || fail "quillory-convert --version says: $convert_version"
 
-for file in usr/bin/quillory usr/bin/quillory-convert usr/share/applications/$id.desktop \
+library_version="$("$root/usr/bin/quillory-library" --version)"
+[ "$library_version" = "quillory-library $product_version" ] || fail "quillory-library --version says: $library_version"
+
+for file in usr/bin/quillory usr/bin/quillory-convert usr/bin/quillory-library usr/share/applications/$id.desktop \
     usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
-    usr/share/man/man1/quillory-convert.1.gz usr/share/doc/quillory/copyright; do
+    usr/share/man/man1/quillory-convert.1.gz usr/share/man/man1/quillory-library.1.gz \
+    usr/share/doc/quillory/copyright; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+
+# The chat library's SQLite is a shared library: dpkg-shlibdeps must have named it.
+dpkg-deb -f "$deb" Depends | grep -q "libsqlite3-0" || fail "the package does not depend on libsqlite3-0"
 
 echo "--- desktop-file-validate"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"

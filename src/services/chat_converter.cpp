@@ -199,7 +199,8 @@ void throwIfStopped(const std::atomic<bool> *stop, const QString &path)
 } // namespace
 
 std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
-                                                      Summarise summarise, const std::atomic<bool> *stop)
+                                                      Summarise summarise, const std::atomic<bool> *stop,
+                                                      ChatMessageBatch *collect)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
@@ -221,6 +222,8 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 ++messages;
                 if (summary)
                     summary->add(m);
+                if (collect)
+                    collect->add(m);
                 writer.pieceDone();
             });
         } else {
@@ -230,6 +233,8 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 ++messages;
                 if (summary)
                     summary->add(m);
+                if (collect)
+                    collect->add(m);
                 writer.pieceDone();
             });
         }
@@ -253,27 +258,30 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop)
+ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop, ChatMessageBatch *collect)
 {
     return guarded(path, [&] {
         ChatSummaryBuilder summary;
         ChatFileReader().read(path, [&](const ChatMessageView &m) {
             throwIfStopped(stop, path);
             summary.add(m);
+            if (collect)
+                collect->add(m);
         });
         return summary.build();
     });
 }
 
 QCoro::Task<ConversionOutcome<std::optional<ConvertedChat>>>
-ChatConverter::convert(ChatFormat::Value format, QString rawPath, ConversionStop stop)
+ChatConverter::convert(ChatFormat::Value format, QString rawPath, ConversionStop stop,
+                       std::shared_ptr<ChatMessageBatch> collect)
 {
     if (format == ChatFormat::RawJson)
         co_return ConversionOutcome<std::optional<ConvertedChat>>{};
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
-    auto work = QtConcurrent::run([format, rawPath, stop] {
+    auto work = QtConcurrent::run([format, rawPath, stop, collect] {
         return capture<std::optional<ConvertedChat>>(
-            [&] { return convertNow(format, rawPath, Summarise::Yes, stop.get()); });
+            [&] { return convertNow(format, rawPath, Summarise::Yes, stop.get(), collect.get()); });
     });
     const ConversionOutcome<std::optional<ConvertedChat>> outcome = co_await work;
     co_return outcome;
@@ -286,10 +294,12 @@ QCoro::Task<ConversionOutcome<QList<ChatMessage>>> ChatConverter::parseFile(QStr
     co_return outcome;
 }
 
-QCoro::Task<ConversionOutcome<ChatSummary>> ChatConverter::summarise(QString path, ConversionStop stop)
+QCoro::Task<ConversionOutcome<ChatSummary>> ChatConverter::summarise(QString path, ConversionStop stop,
+                                                                    std::shared_ptr<ChatMessageBatch> collect)
 {
-    auto work = QtConcurrent::run(
-        [path, stop] { return capture<ChatSummary>([&] { return summariseNow(path, stop.get()); }); });
+    auto work = QtConcurrent::run([path, stop, collect] {
+        return capture<ChatSummary>([&] { return summariseNow(path, stop.get(), collect.get()); });
+    });
     const ConversionOutcome<ChatSummary> outcome = co_await work;
     co_return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "models/chat_options.h"
 #include "services/chat_file_reader.h"
+#include "services/chat_message_batch.h"
 #include "services/chat_summary.h"
 
 #include <QCoroTask>
@@ -46,20 +47,26 @@ public:
 
     // What was written, with the chat's summary, or nothing for RawJson. The work runs off the UI thread;
     // a failure comes back in the outcome, never as an exception. Once stop is set, the work ends soon
-    // with an error and leaves no output file behind.
+    // with an error and leaves no output file behind. A given collect receives every message of the same
+    // pass (for the chat library); it is the caller's again once the task has ended, whole only on success.
     static QCoro::Task<ConversionOutcome<std::optional<ConvertedChat>>>
-    convert(ChatFormat::Value format, QString rawPath, ConversionStop stop = nullptr);
+    convert(ChatFormat::Value format, QString rawPath, ConversionStop stop = nullptr,
+            std::shared_ptr<ChatMessageBatch> collect = nullptr);
     static QCoro::Task<ConversionOutcome<QList<ChatMessage>>> parseFile(QString path);
-    // The summary alone, from a pass over the file: for a chat kept as raw JSON. It stops as convert does.
-    static QCoro::Task<ConversionOutcome<ChatSummary>> summarise(QString path, ConversionStop stop = nullptr);
+    // The summary alone, from a pass over the file: for a chat kept as raw JSON. It stops and collects as
+    // convert does.
+    static QCoro::Task<ConversionOutcome<ChatSummary>> summarise(QString path, ConversionStop stop = nullptr,
+                                                                 std::shared_ptr<ChatMessageBatch> collect = nullptr);
 
     // Synchronous forms, for the command-line tool and for work already off the UI thread. They throw
     // ConversionError. convertNow gives nothing for RawJson; the summary comes from the same pass.
     static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath,
                                                    Summarise summarise = Summarise::No,
-                                                   const std::atomic<bool> *stop = nullptr);
+                                                   const std::atomic<bool> *stop = nullptr,
+                                                   ChatMessageBatch *collect = nullptr);
     static QList<ChatMessage> parseFileNow(const QString &path);
-    static ChatSummary summariseNow(const QString &path, const std::atomic<bool> *stop = nullptr);
+    static ChatSummary summariseNow(const QString &path, const std::atomic<bool> *stop = nullptr,
+                                    ChatMessageBatch *collect = nullptr);
 
     // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last
     // extension); for RawJson the raw path itself.
