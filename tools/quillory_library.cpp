@@ -8,10 +8,14 @@
 #include "services/chat_converter.h"
 
 #include <QCommandLineParser>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -80,22 +84,45 @@ QString hitJson(const LibraryChat &chat, const LibraryHit &hit)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// A file read off the main thread, or why it could not be.
+struct ReadFile
+{
+    std::shared_ptr<ChatFiles::Read> read;
+    std::optional<QString> error;
+};
+
+ReadFile readFile(const QString &file)
+{
+    try {
+        return {std::make_shared<ChatFiles::Read>(ChatFiles::read(file)), std::nullopt};
+    } catch (const ConversionError &error) {
+        return {nullptr, error.message()};
+    }
+}
+
 int add(ChatStore &store, const QStringList &files)
 {
     QTextStream out(stdout);
     int status = 0;
-    for (const QString &file : files) {
+    // The next file is read while this one is written, so the two take turns at neither.
+    QFuture<ReadFile> next = QtConcurrent::run(readFile, files.first());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ReadFile current = next.result();
+        if (i + 1 < files.size())
+            next = QtConcurrent::run(readFile, files[i + 1]);
+        if (current.error) {
+            tell(*current.error);
+            status = 1;
+            continue;
+        }
+        const ChatFiles::Read &read = *current.read;
         try {
-            ChatFiles::Read read = ChatFiles::read(file);
             store.addChat(read.chat, read.messages);
             out << read.chat.title << " [" << read.chat.key << "]: " << read.messages.size()
                 << (read.messages.size() == 1 ? " message" : " messages") << '\n';
             out.flush();
-        } catch (const ConversionError &error) {
-            tell(error.message());
-            status = 1;
         } catch (const LibraryError &error) {
-            tell(file + u": "_s + error.message());
+            tell(files[i] + u": "_s + error.message());
             status = 1;
         }
     }
