@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
         return 2;
     quitOnTerminationSignals();
 
-    AppServices services(arguments.at(1) + u"/preferences.json"_s, arguments.at(1) + u"/no-built-in-copy"_s);
+    AppServices services(arguments.at(1) + u"/preferences.json"_s, arguments.at(1) + u"/no-built-in-copy"_s,
+                         AppRelease::updateConfig(), arguments.at(1) + u"/library.db"_s);
     services.settings().setYtDlpPath(QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"));
     services.settings().setOutputDir(arguments.at(2));
     services.downloads().enqueue(u"https://www.youtube.com/watch?v=stream"_s,

@@ -1,5 +1,7 @@
 #include "chat_samples.h"
 #include "library/chat_files.h"
+#include "library/chat_library.h"
+#include "library/library_search.h"
 #include "library/library_query.h"
 #include "library/sqlite_chat_store.h"
 #include "library_fixtures.h"
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +67,24 @@ qint64 count(const QString &db, const char *sql)
     }
     sqlite3_close(connection);
     return value;
+}
+
+ChatLibrary::OpenStore sqliteAt(const QString &path)
+{
+    return [path] {
+        SqliteChatStore::Opened opened = SqliteChatStore::open(path);
+        return ChatLibrary::Opened{std::move(opened.store), opened.movedAside};
+    };
+}
+
+// Three chats in a folder of their own, as a download folder holds them.
+QString chatFolder(const QTemporaryDir &dir)
+{
+    const QString folder = dir.filePath(u"chats/2026"_s);
+    QDir().mkpath(folder);
+    for (const QString &id : {u"a1"_s, u"a2"_s, u"a3"_s})
+        writeChat(folder + u"/Stream "_s + id + u" ["_s + id + u"].live_chat.json"_s, eastAsianChat(), QDateTime::currentDateTime());
+    return dir.filePath(u"chats"_s);
 }
 
 QString markedText(const LibraryHit &hit)
@@ -370,6 +391,80 @@ private Q_SLOTS:
         QCOMPARE(runCommand(arguments).exitCode, 0);
         QCOMPARE(store->chats().size(), files.size());
         QCOMPARE(searchAll(*store, u"\"message 5999 of chat 23\""_s), QStringList{u"kill23@5999"_s});
+    }
+
+    // The app's side: a folder added on the library's thread, searches that replace each other.
+    void libraryThread()
+    {
+        QTemporaryDir dir;
+        const QString folder = chatFolder(dir);
+        ChatLibrary library(sqliteAt(dir.filePath(u"library.db"_s)), [] { return QString(); });
+        QSignalSpy progress(&library, &ChatLibrary::addProgressChanged);
+        library.addFolder(folder);
+        QVERIFY(library.adding());
+        QTRY_VERIFY(!library.adding());
+        QCOMPARE(library.addTotal(), 3);
+        QCOMPARE(library.addDone(), 3);
+        QVERIFY(progress.count() >= 4);
+        QTRY_COMPARE(library.chats()->total(), 3);
+
+        // Those already in are skipped.
+        library.addFolder(folder);
+        QTRY_VERIFY(!library.adding());
+        QCOMPARE(library.addTotal(), 0);
+
+        // The first query's answer never shows: the second replaced it.
+        LibrarySearch search;
+        search.setLibrary(&library);
+        search.setQuery(u"東京"_s);
+        QVERIFY(search.loading());
+        search.setQuery(u"明天"_s);
+        QTRY_VERIFY(search.answered() && !search.loading());
+        QCOMPARE(search.hitCount(), 3);
+        QCOMPARE(search.chatCount(), 3);
+        QCOMPARE(search.statusText(), u"3 messages in 3 chats"_s);
+        QCOMPARE(search.results()->rowCount(), 6);
+        const QModelIndex hit = search.results()->index(1);
+        QCOMPARE(hit.data(LibraryResultModel::TimeRole).toString(), u"0:20"_s);
+        QVERIFY(hit.data(LibraryResultModel::MarkedTextRole).toString().contains(u"\">明天</font></b>"_s));
+
+        // A removed chat leaves the results, which follow the library.
+        library.remove(u"a2"_s);
+        QTRY_COMPARE(search.hitCount(), 2);
+        QTRY_COMPARE(library.chats()->total(), 2);
+    }
+
+    void cancelledFolder()
+    {
+        QTemporaryDir dir;
+        ChatLibrary library(sqliteAt(dir.filePath(u"library.db"_s)), [] { return QString(); });
+        library.addFolder(chatFolder(dir));
+        library.cancelAdd();
+        QTRY_VERIFY(!library.adding());
+        library.refresh();
+        QTest::qWait(200);
+        QCOMPARE(library.chats()->total(), 0);
+    }
+
+    // An unreadable library goes aside, and the new one fills again from the download folder.
+    void rebuiltFromTheDownloadFolder()
+    {
+        QTemporaryDir dir;
+        const QString folder = chatFolder(dir);
+        const QString db = dir.filePath(u"library.db"_s);
+        QFile garbage(db);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray("not a library\n").repeated(500));
+        garbage.close();
+
+        ChatLibrary library(sqliteAt(db), [folder] { return folder; });
+        QTRY_COMPARE(library.chats()->total(), 3);
+        QVERIFY(library.problem().isEmpty());
+        const QStringList aside = QDir(dir.path()).entryList({u"library.db.unreadable-*"_s});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(dir.filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("not a library\n").repeated(500));
     }
 
     void query_data()

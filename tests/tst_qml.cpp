@@ -291,7 +291,8 @@ public Q_SLOTS:
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
         const QString preferences = m_dir.filePath(u"preferences.json"_s);
-        m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s), std::nullopt);
+        m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s), std::nullopt,
+                                                   m_dir.filePath(u"library.db"_s));
         m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s), preferences);
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());

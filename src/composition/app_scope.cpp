@@ -7,12 +7,13 @@
 static AppScope *s_instance = nullptr;
 
 AppScope::AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
-                   YtDlpLocator *locator, QObject *parent)
+                   YtDlpLocator *locator, ChatLibrary *library, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_downloads(downloads)
     , m_channels(channels)
     , m_locator(locator)
+    , m_library(library)
 {
     Q_ASSERT(!s_instance);
     s_instance = this;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "library/chat_library.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
@@ -21,10 +22,11 @@ class AppScope : public QObject
     Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
     Q_PROPERTY(ChannelService *channels READ channels CONSTANT)
     Q_PROPERTY(YtDlpLocator *locator READ locator CONSTANT)
+    Q_PROPERTY(ChatLibrary *library READ library CONSTANT)
 
 public:
     AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
-             YtDlpLocator *locator, QObject *parent = nullptr);
+             YtDlpLocator *locator, ChatLibrary *library, QObject *parent = nullptr);
     ~AppScope() override;
 
     // The scope that QML sees; AppServices creates it before any page is loaded.
@@ -35,10 +37,12 @@ public:
     DownloadService *downloads() const { return m_downloads; }
     ChannelService *channels() const { return m_channels; }
     YtDlpLocator *locator() const { return m_locator; }
+    ChatLibrary *library() const { return m_library; }
 
 private:
     SettingsService *m_settings;
     DownloadService *m_downloads;
     ChannelService *m_channels;
     YtDlpLocator *m_locator;
+    ChatLibrary *m_library;
 };

@@ -2,6 +2,7 @@
 
 #include "composition/app_scope.h"
 #include "core/debug_log.h"
+#include "library/chat_library.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "pelmar_update_checker/update_service.h"
 #include "services/channel_service.h"
@@ -27,7 +28,8 @@ void guarded(const QString &step, Step &&run)
 
 } // namespace
 
-AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates)
+AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates,
+                         const QString &libraryFile)
     : m_preferences(preferencesFile)
     , m_theme(*PelmarThemeService::instance())
 {
@@ -52,7 +54,17 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
         *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
 
-    m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get());
+    // The library of saved chats opens on its own thread; every finished download goes into it.
+    m_library = std::make_unique<ChatLibrary>(
+        [libraryFile] {
+            SqliteChatStore::Opened opened = SqliteChatStore::open(libraryFile);
+            return ChatLibrary::Opened{std::move(opened.store), opened.movedAside};
+        },
+        [&settings] { return settings.outputDir(); });
+    QObject::connect(m_downloads.get(), &DownloadService::chatSaved, m_library.get(), &ChatLibrary::addSaved);
+
+    m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get(),
+                                         m_library.get());
 
     // No yt-dlp outlives the app: quitting, whether by the window or by a signal, stops every one it started.
     if (QCoreApplication *app = QCoreApplication::instance())

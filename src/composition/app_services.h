@@ -1,6 +1,7 @@
 #pragma once
 
 #include "composition/app_release.h"
+#include "library/sqlite_chat_store.h"
 #include "platform/preference_store.h"
 #include "services/ytdlp_locator.h"
 
@@ -10,6 +11,7 @@
 
 class AppScope;
 class ChannelService;
+class ChatLibrary;
 class DownloadService;
 class PelmarThemeService;
 class SettingsService;
@@ -20,11 +22,13 @@ class AppServices
 {
 public:
     // preferencesFile is the store behind the theme and the settings; ytDlpAsset is where the
-    // built-in yt-dlp lies; updates is where releases are published. Tests point the first two
-    // elsewhere and leave the update service, a process-wide one, to stand-ins of their own.
+    // built-in yt-dlp lies; updates is where releases are published; libraryFile holds the library of
+    // saved chats. Tests point the files elsewhere and leave the update service, a process-wide one, to
+    // stand-ins of their own.
     explicit AppServices(const QString &preferencesFile = PreferenceStore::defaultFilePath(),
                          const QString &ytDlpAsset = YtDlpLocator::defaultAssetPath(),
-                         std::optional<UpdateConfig> updates = AppRelease::updateConfig());
+                         std::optional<UpdateConfig> updates = AppRelease::updateConfig(),
+                         const QString &libraryFile = SqliteChatStore::defaultFilePath());
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
@@ -34,6 +38,7 @@ public:
     YtDlpLocator &locator() const { return *m_locator; }
     DownloadService &downloads() const { return *m_downloads; }
     ChannelService &channels() const { return *m_channels; }
+    ChatLibrary &library() const { return *m_library; }
 
 private:
     PreferenceStore m_preferences;
@@ -42,5 +47,6 @@ private:
     std::unique_ptr<YtDlpLocator> m_locator;
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<ChannelService> m_channels;
+    std::unique_ptr<ChatLibrary> m_library;
     std::unique_ptr<AppScope> m_scope;
 };

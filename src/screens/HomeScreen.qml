@@ -45,8 +45,10 @@ Page {
     Component { id: favouritesPage; FavouritesScreen {} }
     Component { id: settingsPage; SettingsScreen {} }
     Component { id: helpPage; HelpScreen {} }
+    Component { id: libraryPage; LibraryScreen {} }
 
     header: HomeHeader {
+        onLibraryClicked: root.StackView.view.push(libraryPage)
         onFavouritesClicked: root.openFavourites()
         onHelpClicked: root.StackView.view.push(helpPage)
         onSettingsClicked: root.StackView.view.push(settingsPage)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJSEngine>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -352,10 +353,14 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         return YtDlpOutput::isLiveChatFile(file);
     });
     const ChatFormat::Value format = job->options().format();
+    // For the chat library: the messages of the one pass below.
+    const bool collect = isSignalConnected(QMetaMethod::fromSignal(&DownloadService::chatSaved));
+    const auto collected = collect ? std::make_shared<ChatMessageBatch>() : nullptr;
+    const QString collectedFrom = raw != files.cend() ? *raw : QString();
     if (raw != files.cend() && format == ChatFormat::RawJson) {
         // The raw file is the result; the card still shows what the chat holds.
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
-        const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(*raw, m_conversionStop);
+        const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(*raw, m_conversionStop, collected);
         if (!self)
             co_return;
         m_conversionStop.reset();
@@ -373,7 +378,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
         const ConversionOutcome<std::optional<ConvertedChat>> converted =
-            co_await ChatConverter::convert(format, rawPath, m_conversionStop);
+            co_await ChatConverter::convert(format, rawPath, m_conversionStop, collected);
         if (!self)
             co_return;
         m_conversionStop.reset();
@@ -410,6 +415,8 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         }
     }
     job->setStatus(JobStatus::Done, savedText(job->outputFiles().size()));
+    if (collected && job->summary())
+        Q_EMIT chatSaved(collectedFrom, job->outputFiles(), *job->summary(), collected);
 }
 
 QStringList DownloadService::runFiles(const DownloadJob *job) const

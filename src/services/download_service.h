@@ -56,6 +56,10 @@ public:
 Q_SIGNALS:
     void busyChanged();
     void hasFinishedChanged();
+    // A job is done and its chat was read whole, by the same pass that converted or summarised it. Sent
+    // after the job shows "Saved"; the messages are gathered only while something listens.
+    void chatSaved(const QString &rawPath, const QStringList &files, const ChatSummary &summary,
+                   std::shared_ptr<const ChatMessageBatch> messages);
 
 private:
     // How a yt-dlp run ended.

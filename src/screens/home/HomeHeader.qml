@@ -7,6 +7,7 @@ import Quillory
 PelmarGradientHeader {
     id: header
 
+    signal libraryClicked()
     signal favouritesClicked()
     signal helpClicked()
     signal settingsClicked()
@@ -41,6 +42,13 @@ PelmarGradientHeader {
             }
         }
 
+        AppIconButton {
+            objectName: "libraryButton"
+            icon.name: "manage_search"
+            tooltip: "Library: search every saved chat"
+            iconColor: "white"
+            onClicked: header.libraryClicked()
+        }
         AppIconButton {
             objectName: "favouritesButton"
             icon.name: "star_outline"
