@@ -97,6 +97,7 @@ NewChat ChatFiles::describe(const QString &rawPath, const ChatSummary &summary, 
 ChatFiles::Read ChatFiles::read(const QString &rawPath, const std::atomic<bool> *stop)
 {
     Read read;
+    read.messages.reserveFor(QFileInfo(rawPath).size());
     const ChatSummary summary = ChatConverter::summariseNow(rawPath, stop, &read.messages);
     QStringList files{rawPath};
     for (const ChatFormat::Value format : {ChatFormat::Csv, ChatFormat::ReadableText}) {

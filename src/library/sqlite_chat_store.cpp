@@ -156,11 +156,8 @@ public:
         }
         reset();
     }
-    void reset()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
+    // The bindings stay: every use binds all of them again.
+    void reset() { sqlite3_reset(m_statement); }
 
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
@@ -419,7 +416,6 @@ void SqliteChatStore::addChat(const NewChat &chat, const ChatMessageBatch &messa
     const qint64 id = freeChatId(chat.savedAt);
     Statement &insertMessage =
         statement("INSERT INTO messages(id, at_second, kind, author, text) VALUES(?1, ?2, ?3, ?4, ?5)");
-    Statement &indexMessage = statement("INSERT INTO message_index(rowid, text, author) VALUES(?1, ?2, ?3)");
     qint64 paid = 0;
     qint64 memberships = 0;
     qint64 rowid = id << messageBits;
@@ -429,8 +425,13 @@ void SqliteChatStore::addChat(const NewChat &chat, const ChatMessageBatch &messa
         memberships += message.kind == ChatItemKind::Membership;
         insertMessage.bind(1, rowid).bind(2, message.offsetSeconds).bind(3, qint64(message.kind));
         insertMessage.bind(4, authorId(message.author)).bind(5, message.text).run();
-        indexMessage.bind(1, rowid).bind(2, message.text).bind(3, message.author).run();
     }
+    // One statement indexes the whole chat, with no round trip per message.
+    statement("INSERT INTO message_index(rowid, text, author) SELECT id, text, author FROM message_content "
+              "WHERE id BETWEEN ?1 AND ?2")
+        .bind(1, id << messageBits)
+        .bind(2, rowid - 1)
+        .run();
 
     QJsonArray files;
     for (const QString &file : chat.files)

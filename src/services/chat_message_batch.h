@@ -2,6 +2,7 @@
 
 #include "services/chat_file_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ public:
                              message.text.size()});
         m_texts.append(message.author);
         m_texts.append(message.text);
+    }
+
+    // Room for a chat of a raw file of this many bytes, set aside untouched: growing would copy what came so
+    // far into fresh memory, which costs more here than the reading.
+    void reserveFor(qint64 rawBytes)
+    {
+        m_entries.reserve(size_t(std::max<qint64>(rawBytes, 0) / 200));
+        m_texts.reserve(size_t(std::max<qint64>(rawBytes, 0) / 8));
     }
 
     size_t size() const { return m_entries.size(); }
