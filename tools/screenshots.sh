@@ -27,6 +27,10 @@
 #                                             with the keyboard: a saved channel's tile open on its live
 #                                             and replay streams, then an add that failed and a tile
 #                                             whose listing failed
+#   tools/screenshots.sh [OUT_DIR] library    the Library page in each theme over four saved chats (made up
+#                                             here and added with quillory-library, with their channels in
+#                                             video details beside them): the chats with the channel filter,
+#                                             then a search typed into the box, its results grouped by chat
 #   tools/screenshots.sh [OUT_DIR] folders    the app's own folder dialog from the home page's "Change"
 #                                             in each theme, listing and with a name it refuses; then
 #                                             GTK's dialog in its place (QT_QPA_PLATFORMTHEME=gtk3, which
@@ -211,6 +215,49 @@ shot "favourites-$mode-errors"
 SCRIPT
     done
     ;;
+library)
+    for mode in light dark classic highContrast; do
+        scratch_home "$mode"
+        mkdir -p "$home/Downloads"
+        python3 - "$home/Downloads" <<'CHATS'
+import json, os, random, sys
+folder = sys.argv[1]
+names = ["quiet_otter", "Mira K.", "lantern_fox", "Tomasz W", "nightowl_88", "Ada", "pixel.moss", "Jun", "@kestrel"]
+texts = ["hello from Lisbon", "that synth patch sounds amazing", "what filter is that?", "gg", "the envelope on the bass",
+         "first time here, hello!", "can you share the patch notes?", "lol", "so good", "今日の配信も最高でした",
+         "hello everyone 👋", "is the modular synth series coming back?", "wait what", "clip it!"]
+chats = [("Building a modular synth, part 3: filters and envelopes", "Night Studio", "synth3", 40),
+         ("Sunday Q&A — ask me anything", "Night Studio", "qa0412", 25),
+         ("Speedrun practice: any% attempts", "Kestrel Plays", "speed77", 30),
+         ("夜の雑談配信", "Hana Channel", "hana501", 20)]
+rng = random.Random(5)
+for n, (title, channel, vid, minutes) in enumerate(chats):
+    base = os.path.join(folder, "%s [%s]" % (title, vid))
+    with open(base + ".live_chat.json", "w", encoding="utf-8") as out:
+        for i in range(minutes * 12):
+            offset = i * 5000 + rng.randrange(5000)
+            item = {"liveChatTextMessageRenderer": {"authorName": {"simpleText": rng.choice(names)},
+                                                    "message": {"runs": [{"text": rng.choice(texts)}]}}}
+            out.write(json.dumps({"replayChatItemAction": {"actions": [{"addChatItemAction": {"item": item}}],
+                                                           "videoOffsetTimeMsec": str(offset)}}) + "\n")
+    with open(base + ".info.json", "w", encoding="utf-8") as info:
+        json.dump({"id": vid, "title": title, "channel": channel, "duration": minutes * 60}, info)
+    stamp = 1765000000 + n * 86400 * 3
+    os.utime(base + ".live_chat.json", (stamp, stamp))
+CHATS
+        HOME="$home" XDG_DATA_HOME="$home/.local/share" build/tools/quillory-library add "$home"/Downloads/*.live_chat.json
+        drive_app <<'SCRIPT'
+xdotool mousemove 850 41 click 1 # the header's Library button
+sleep 2
+xdotool mousemove 1030 1230
+sleep 1
+shot "library-$mode"
+xdotool type --delay 40 "author:ada hello"
+sleep 2
+shot "library-$mode-search"
+SCRIPT
+    done
+    ;;
 folders)
     for mode in light dark classic highContrast gtk; do
         # Qt's generic theme has no dialogs, whatever desktop the script runs on; GTK keeps its
@@ -242,7 +289,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders|advice]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|library|folders|advice]" >&2
     exit 2
     ;;
 esac
