@@ -28,6 +28,8 @@ ItemDelegate {
     rightPadding: leftPadding
     topPadding: isChat ? 14 : 4
     bottomPadding: isChat ? 6 : 4
+    // As tall as the text, not a menu row's 48: a chat's results read as one block.
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.name: isChat ? title : time + " " + author
     onClicked: isChat ? row.openFolder(row.folder) : row.openMoment(row.moment)
 
@@ -67,7 +69,7 @@ ItemDelegate {
             visible: !row.isChat
             spacing: 12
             Label {
-                Layout.alignment: Qt.AlignTop
+                Layout.alignment: Qt.AlignBaseline
                 Layout.preferredWidth: 56
                 horizontalAlignment: Text.AlignRight
                 text: row.time
@@ -75,8 +77,8 @@ ItemDelegate {
                 color: Theme.primary
             }
             Label {
-                Layout.alignment: Qt.AlignTop
-                Layout.maximumWidth: 180
+                Layout.alignment: Qt.AlignBaseline
+                Layout.preferredWidth: 150
                 text: row.author
                 font: Theme.bodySmall
                 color: Theme.muted
@@ -84,6 +86,7 @@ ItemDelegate {
             }
             Label {
                 objectName: "hitText"
+                Layout.alignment: Qt.AlignBaseline
                 Layout.fillWidth: true
                 text: row.markedText
                 textFormat: Text.StyledText
