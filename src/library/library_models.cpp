@@ -73,6 +73,11 @@ QHash<int, QByteArray> LibraryChatModel::roleNames() const
             {SavedRole, "saved"},   {CountsRole, "counts"},   {FolderRole, "folder"}, {FilesMissingRole, "filesMissing"}};
 }
 
+QString LibraryChatModel::keyAt(int row) const
+{
+    return row >= 0 && row < m_shown.size() ? m_shown[row].chat.key : QString();
+}
+
 void LibraryChatModel::setChannel(const QString &channel)
 {
     if (m_channel == channel)

@@ -50,6 +50,8 @@ public:
     QString totalText() const;
 
     void setChats(const QList<ShownChat> &chats);
+    // The key of the chat shown in that row; "" outside the rows.
+    Q_INVOKABLE QString keyAt(int row) const;
 
 Q_SIGNALS:
     void channelChanged();

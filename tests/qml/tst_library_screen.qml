@@ -38,6 +38,16 @@ TestCase {
         AppScope.settings.setOutputDir(FakeYtDlp.downloadDir)
         OpenedAddresses.reset()
         Notices.dismiss()
+        // The other pages' tests download the same fixture under other video ids: each test starts from an
+        // empty library.
+        const chats = AppScope.library.chats
+        chats.channel = ""
+        AppScope.library.refresh()
+        tryVerify(() => {
+            for (let row = chats.count - 1; row >= 0; --row)
+                AppScope.library.remove(chats.keyAt(row))
+            return chats.total === 0
+        }, 10000, "the library never emptied")
     }
 
     function cleanup() {
