@@ -2,13 +2,17 @@
 
 #include "composition/app_scope.h"
 #include "core/debug_log.h"
+#include "core/notices.h"
+#include "core/run_record.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "pelmar_update_checker/update_service.h"
+#include "platform/known_folders.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +52,13 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     // and channel services read the settings as they are at each use.
     SettingsService &settings = *m_settings;
     m_locator = std::make_unique<YtDlpLocator>(ytDlpAsset);
+    // What a run that was killed left behind goes before this one starts anything.
+    if (const auto support = KnownFolders::applicationSupport()) {
+        const QString records = QDir(*support).filePath(u"runs"_s);
+        RunRecord::sweep(records);
+        m_runRecord = std::make_unique<RunRecord>(records);
+        m_locator->processes().setRecord(m_runRecord.get());
+    }
     m_downloads = std::make_unique<DownloadService>(
         *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
