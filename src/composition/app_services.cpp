@@ -18,6 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Long enough to read a path.
+constexpr int setAsideNoticeMs = 12000;
+
 // A step that reads stored data fails alone: one log line, and start-up goes on.
 template<typename Step>
 void guarded(const QString &step, Step &&run)
@@ -43,6 +46,15 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
 
     m_settings = std::make_unique<SettingsService>(m_preferences);
     guarded(u"SettingsService.init"_s, [this] { m_settings->init(); });
+    // The store set an unreadable file aside and started afresh: the user hears it once, here.
+    if (const auto setAside = m_preferences.setAside()) {
+        debugLog(u"PreferenceStore.open failed (non-fatal): "_s + setAside->problem + u"; kept as "_s
+                 + setAside->keptAs);
+        Notices::instance()->show(u"Your settings could not be read, so Quillory starts with the defaults. "
+                                  u"The old settings were kept in "_s
+                                      + QDir::toNativeSeparators(setAside->keptAs),
+                                  setAsideNoticeMs);
+    }
 
     // Not waited for: the window opens before the first check ends, and a failed check is silent.
     if (updates)
