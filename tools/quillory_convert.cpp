@@ -188,6 +188,14 @@ int main(int argc, char *argv[])
     if (files.isEmpty())
         return usageError(u"no files given"_s);
 
+    // Any path may be given, so a FIFO or a device is refused before it could keep the tool waiting.
+    ReadRules rules;
+    rules.regularFileOnly = true;
+    const auto warnLongLines = [&rules](const QString &file, qint64 skipped) {
+        if (skipped > 0)
+            tell(u"warning: %1: %2"_s.arg(file, ChatConverter::longLinesNote(skipped, rules.maxLineBytes)));
+    };
+
     QTextStream out(stdout);
     int status = 0;
     int converted = 0;
@@ -206,16 +214,18 @@ int main(int argc, char *argv[])
         }
         try {
             if (!convert) {
-                const ChatSummary summary = ChatConverter::summariseNow(file);
+                qint64 skipped = 0;
+                const ChatSummary summary = ChatConverter::summariseNow(file, nullptr, rules, &skipped);
                 ++converted;
                 out << (json ? summaryJson(file, std::nullopt, summary) + u'\n' : summaryText(file, std::nullopt, summary));
                 out.flush();
+                warnLongLines(file, skipped);
                 if (summary.messages() == 0)
                     tell(u"warning: %1 holds no chat messages"_s.arg(file));
                 continue;
             }
             const auto summarise = stats ? ChatConverter::Summarise::Yes : ChatConverter::Summarise::No;
-            const ConvertedChat result = *ChatConverter::convertNow(format, file, summarise);
+            const ConvertedChat result = *ChatConverter::convertNow(format, file, summarise, nullptr, rules);
             writtenFrom.insert(fileKey(result.path), file);
             ++converted;
             if (!stats)
@@ -225,6 +235,7 @@ int main(int argc, char *argv[])
             else
                 out << summaryText(file, result.path, *result.summary);
             out.flush();
+            warnLongLines(file, result.longLinesSkipped);
             if (result.messages == 0)
                 tell(u"warning: %1 holds no chat messages, so %2 has none"_s.arg(file, result.path));
         } catch (const ConversionError &error) {

@@ -199,7 +199,8 @@ void throwIfStopped(const std::atomic<bool> *stop, const QString &path)
 } // namespace
 
 std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
-                                                      Summarise summarise, const std::atomic<bool> *stop)
+                                                      Summarise summarise, const std::atomic<bool> *stop,
+                                                      const ReadRules &rules)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
@@ -213,9 +214,10 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
         OutputWriter writer(result.path);
         std::string &out = writer.buffer();
         qint64 &messages = result.messages;
+        ChatFileReader reader(ChatFileReader::defaultChunkSize, ChatFileReader::defaultParseThreads(), rules);
         if (format == ChatFormat::Csv) {
             out = "time_seconds,timestamp,author,message\n";
-            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+            result.longLinesSkipped = reader.read(rawPath, [&](const ChatMessageView &m) {
                 checkStop();
                 appendCsvLine(out, m);
                 ++messages;
@@ -224,7 +226,7 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 writer.pieceDone();
             });
         } else {
-            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+            result.longLinesSkipped = reader.read(rawPath, [&](const ChatMessageView &m) {
                 checkStop();
                 appendTranscriptLine(out, m);
                 ++messages;
@@ -253,14 +255,18 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop)
+ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop, const ReadRules &rules,
+                                       qint64 *longLinesSkipped)
 {
     return guarded(path, [&] {
         ChatSummaryBuilder summary;
-        ChatFileReader().read(path, [&](const ChatMessageView &m) {
+        ChatFileReader reader(ChatFileReader::defaultChunkSize, ChatFileReader::defaultParseThreads(), rules);
+        const qint64 skipped = reader.read(path, [&](const ChatMessageView &m) {
             throwIfStopped(stop, path);
             summary.add(m);
         });
+        if (longLinesSkipped)
+            *longLinesSkipped = skipped;
         return summary.build();
     });
 }
@@ -321,4 +327,13 @@ QString ChatConverter::formatOffset(qint64 seconds)
     std::string text;
     appendOffset(text, seconds);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString ChatConverter::longLinesNote(qint64 count, qsizetype maxLineBytes)
+{
+    constexpr qsizetype megabyte = qsizetype(1) << 20;
+    const QString limit = maxLineBytes % megabyte == 0 ? QString::number(maxLineBytes / megabyte) + u" MB"_s
+                                                       : QString::number(maxLineBytes) + u" bytes"_s;
+    return QString::number(count) + (count == 1 ? u" line longer than "_s : u" lines longer than "_s) + limit
+        + (count == 1 ? u" was left out"_s : u" were left out"_s);
 }

@@ -402,6 +402,9 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         }
         if (converted.value && converted.value->summary)
             job->setSummary(*converted.value->summary);
+        if (converted.value && converted.value->longLinesSkipped > 0)
+            job->appendLog(u"Warning: "_s + ChatConverter::longLinesNote(converted.value->longLinesSkipped)
+                           + u" of the converted chat"_s);
 
         if (converted.value && !job->options().keepRawJson()) {
             auto removing = QtConcurrent::run([rawPath] { return QFile::remove(rawPath); });
