@@ -4,7 +4,9 @@
 #include "ytdlp_output.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -119,7 +121,8 @@ void appendTranscriptLine(std::string &out, const ChatMessageView &message)
 
 // Hands the output to a QSaveFile a piece at a time, so a long chat never sits whole in fresh memory (on
 // these machines touching new pages costs more than converting). Nothing replaces the target before
-// commit(); a failure or an early exit leaves no file behind.
+// commit(); a failure or an early exit leaves no file behind. Unbuffered, so that a write that fails (a full
+// disk) fails at once with the system's reason: a failure found only when commit() flushes has none.
 class OutputWriter
 {
 public:
@@ -150,14 +153,44 @@ private:
 
     void flush()
     {
-        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly))
-            fail();
-        if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-            fail();
+        if (!m_file.isOpen())
+            open();
+        // A write that stops part-way says nothing; the next one gives the system's reason.
+        qint64 written = 0;
+        while (written < qint64(m_buffer.size())) {
+            const qint64 count = m_file.write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
+            if (count <= 0)
+                fail();
+            written += count;
+        }
         m_buffer.clear();
     }
 
-    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, m_file.errorString())); }
+    // QSaveFile writes through a symbolic link to the file it names, which may lie anywhere (a link in a
+    // shared folder). A link at the output's name is not ours to follow or to replace.
+    void open()
+    {
+        if (QFileInfo(m_path).isSymbolicLink())
+            throw ConversionError(u"Cannot write %1: a link to another file is in its place; remove the link "
+                                  u"to write the file here"_s.arg(m_path));
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail();
+    }
+
+    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, failureReason())); }
+
+    // The system's reason when Qt kept it; a full disk in plain words, since it explains a write that stops
+    // part-way and Qt may have lost the reason by then.
+    QString failureReason() const
+    {
+        QString reason = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
+        if (reason == u"Unknown error"_s)
+            reason.clear();
+        const QStorageInfo volume(QFileInfo(m_path).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() < qint64(pieceSize))
+            return reason.isEmpty() ? u"the disk is full"_s : u"the disk is full (%1)"_s.arg(reason);
+        return reason.isEmpty() ? u"the file could not be written to the end"_s : reason;
+    }
 
     QString m_path;
     QSaveFile m_file;
