@@ -86,11 +86,12 @@ namespace {
 // A fork that runs no handlers of the app's libraries: the caller is the child of a threaded app.
 pid_t forkBare()
 {
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 34)
     return ::_Fork();
-#else
-    return ::fork();
 #endif
+#endif
+    return ::fork();
 }
 
 void closeEveryFile()
