@@ -323,6 +323,8 @@ public Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // Its TLS connections close while the application object still exists.
+        m_updates.reset();
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         if (data.endsWith(QCoreApplication::applicationName()))
             QDir(data).removeRecursively();
