@@ -402,6 +402,35 @@ private Q_SLOTS:
     }
 #endif
 
+#ifdef Q_OS_WIN
+    // Between its check and its start nobody writes, renames or deletes a held installer; it lies in a
+    // folder of its own, which goes with it when it did not start.
+    void windowsHoldsTheInstaller()
+    {
+        QTemporaryDir dir;
+        QString error;
+        std::unique_ptr<InstallerFile> file = InstallerFile::create(dir.path(), u"quillory-setup.exe"_s, &error);
+        QVERIFY2(file, qPrintable(error));
+        QCOMPARE(QFileInfo(file->folder()).path(), dir.path());
+        QVERIFY(QFileInfo(file->folder()).fileName().startsWith(u"update-"_s));
+        QVERIFY(file->write(installerBytes(4096)));
+        QVERIFY2(file->hold(), qPrintable(file->errorString()));
+
+        QFile other(file->path());
+        QVERIFY(!other.open(QIODevice::ReadWrite));
+        QVERIFY(!QFile::rename(file->path(), file->path() + u".old"_s));
+        QVERIFY(!QFile::remove(file->path()));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), installerBytes(4096));
+        other.close();
+        QVERIFY(Installer::readSignature(*file).state != CodeSignature::State::Valid);
+
+        const QString folder = file->folder();
+        file.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+#endif
+
     void signatureRule_data()
     {
         QTest::addColumn<CodeSignature>("signature");
