@@ -57,8 +57,9 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     }
 
     // Not waited for: the window opens before the first check ends, and a failed check is silent.
+    UpdateService &updateService = *UpdateService::instance();
     if (updates)
-        UpdateService::instance()->init(*updates);
+        updateService.init(*updates);
 
     // One locator for all, so the built-in yt-dlp is extracted at most once per run. The download
     // and channel services read the settings as they are at each use.
@@ -74,6 +75,12 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     m_downloads = std::make_unique<DownloadService>(
         *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
+
+    // An installer ends the app and every download with it, so it waits for the queue to be idle.
+    DownloadService &downloads = *m_downloads;
+    const auto reportBusy = [&updateService, &downloads] { updateService.setAppBusy(downloads.busy()); };
+    QObject::connect(&downloads, &DownloadService::busyChanged, &updateService, reportBusy);
+    reportBusy();
 
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get());
 
