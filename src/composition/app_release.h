@@ -16,6 +16,9 @@ inline const QString storageBucket = QStringLiteral("pelmar-apps.appspot.com");
 inline const QString appStoreOrigin = QStringLiteral("https://apps.apple.com");
 // The subject a downloaded Windows installer's Authenticode signer must carry.
 inline const QString publisherIdentity = QStringLiteral("Pelmar App Development");
+// yt-dlp's own releases: the folder that always holds the newest release's files, among them "yt-dlp",
+// "yt-dlp.exe" and "SHA2-256SUMS". The app's own copy of yt-dlp is fetched from here, over HTTPS only.
+inline const QString ytDlpReleaseAddress = QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases/latest/download");
 
 inline UpdateConfig updateConfig()
 {

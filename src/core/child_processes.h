@@ -42,6 +42,8 @@ public:
     // For quitting: ends every process, waits for them briefly, refuses new ones, then emits closed().
     void stopAll();
     bool isClosed() const { return m_closed; }
+    // Whether a process started from this program file still runs.
+    bool runsProgram(const QString &program) const;
 
 Q_SIGNALS:
     // Every process has ended, and no new one will start.
