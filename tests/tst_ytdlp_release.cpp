@@ -347,7 +347,7 @@ private Q_SLOTS:
         writeFile(state(u"release"_s), "");
         QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 20'000);
         QVERIFY2(job->status() == JobStatus::Done, qPrintable(job->errorTextOrEmpty()));
-        QVERIFY(finished.wait(20'000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20'000);
         QCOMPARE(readFile(ownCopy()), m_newer);
     }
 
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QSignalSpy finished(&updates, &YtDlpAutoUpdate::finished);
 
         updates.start();
-        QVERIFY(finished.wait(20'000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20'000);
         QCOMPARE(s_logLines.size(), 1);
         QVERIFY2(s_logLines.first().startsWith(u"YtDlpAutoUpdate.update failed (non-fatal): "_s),
                  qPrintable(s_logLines.first()));
@@ -387,7 +387,7 @@ private Q_SLOTS:
         now = now.addSecs(2 * 3600);
         server.publish(m_newer);
         updates.tryWhenDue();
-        QVERIFY(finished.wait(20'000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20'000);
         QCOMPARE(readFile(ownCopy()), m_newer);
         QCOMPARE(s_logLines.size(), 1);
 
@@ -395,7 +395,7 @@ private Q_SLOTS:
         now = now.addDays(2);
         settings.setYtDlpPath(fakeYtDlp);
         updates.tryWhenDue();
-        QVERIFY(finished.wait(20'000));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20'000);
         now = now.addDays(2);
         settings.setYtDlpAutoUpdate(false);
         updates.tryWhenDue();

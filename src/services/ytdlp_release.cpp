@@ -221,7 +221,8 @@ QCoro::Task<YtDlpRelease::Result> YtDlpRelease::install(QString target, QString 
     // The copy in place may be the published build already: then nothing is downloaded.
     const QByteArray onDisk = co_await QtConcurrent::run(sumOfFile, target);
     if (onDisk == *published)
-        co_return Result{Outcome::AlreadyNewest, currentVersion, {}, {}};
+        co_return Result{Outcome::AlreadyNewest, currentVersion, {},
+                         u"the copy in use is the published build (SHA-256 "_s + QString::fromLatin1(onDisk) + u')'};
 
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder))
@@ -281,5 +282,7 @@ QCoro::Task<YtDlpRelease::Result> YtDlpRelease::install(QString target, QString 
     if (error)
         co_return failure(Outcome::NotSaved, QString::fromLocal8Bit(error.message()), QDir::toNativeSeparators(target));
     discard.dismiss();
-    co_return Result{Outcome::Installed, *version, {}, {}};
+    co_return Result{Outcome::Installed, *version, {},
+                     u"SHA-256 "_s + QString::fromLatin1(received) + u" as SHA2-256SUMS lists it; --version answers "_s
+                         + *version};
 }
