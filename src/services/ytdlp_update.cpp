@@ -46,7 +46,10 @@ QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer
             + newerCopy;
     case YtDlpUpdate::NoNetwork:
         return u"Could not reach the internet to look for a newer yt-dlp. Check your connection and try again."_s;
-    default:
+    case YtDlpUpdate::None:
+    case YtDlpUpdate::Failed:
+    case YtDlpUpdate::ChecksumMismatch: // only the release's own
+    case YtDlpUpdate::DoesNotRun:
         break;
     }
     if (!answer.error.isEmpty())
