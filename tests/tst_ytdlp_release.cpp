@@ -183,19 +183,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wrongSum");
         QTest::addColumn<bool>("serverUp");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("good") << u"newer"_s << int(Serving::Whole) << false << true << int(Outcome::Installed);
+        QTest::addColumn<QString>("reason"); // part of the reason given, for the log
+        QTest::newRow("good") << u"newer"_s << int(Serving::Whole) << false << true << int(Outcome::Installed)
+                              << QString();
+        QTest::newRow("good, sent on to the release's files") << u"newer"_s << int(Serving::Redirected) << false
+                                                              << true << int(Outcome::Installed) << QString();
         QTest::newRow("checksum mismatch") << u"newer"_s << int(Serving::Whole) << true << true
-                                           << int(Outcome::ChecksumMismatch);
+                                           << int(Outcome::ChecksumMismatch) << QString();
         QTest::newRow("not newer") << u"notNewer"_s << int(Serving::Whole) << false << true
-                                   << int(Outcome::AlreadyNewest);
+                                   << int(Outcome::AlreadyNewest) << QString();
         QTest::newRow("the copy in use") << u"inUse"_s << int(Serving::Whole) << false << true
-                                         << int(Outcome::AlreadyNewest);
-        QTest::newRow("404") << u"newer"_s << int(Serving::Missing) << false << true << int(Outcome::DownloadFailed);
+                                         << int(Outcome::AlreadyNewest) << QString();
+        QTest::newRow("404") << u"newer"_s << int(Serving::Missing) << false << true << int(Outcome::DownloadFailed)
+                             << u"HTTP 404"_s;
         QTest::newRow("cut off mid-file") << u"newer"_s << int(Serving::CutOff) << false << true
-                                          << int(Outcome::DownloadFailed);
+                                          << int(Outcome::DownloadFailed) << QString();
         QTest::newRow("does not run") << u"broken"_s << int(Serving::Whole) << false << true
-                                      << int(Outcome::DoesNotRun);
-        QTest::newRow("no server") << u"newer"_s << int(Serving::Whole) << false << false << int(Outcome::NoNetwork);
+                                      << int(Outcome::DoesNotRun) << QString();
+        QTest::newRow("sent on to plain HTTP elsewhere")
+            << u"newer"_s << int(Serving::RedirectedElsewhere) << false << true << int(Outcome::DownloadFailed)
+            << u"http://example.com/yt-dlp, which is neither HTTPS"_s;
+        QTest::newRow("no server") << u"newer"_s << int(Serving::Whole) << false << false << int(Outcome::NoNetwork)
+                                   << QString();
     }
     void install()
     {
@@ -204,6 +213,7 @@ private Q_SLOTS:
         QFETCH(bool, wrongSum);
         QFETCH(bool, serverUp);
         QFETCH(int, outcome);
+        QFETCH(QString, reason);
         const QByteArray bytes = build == u"newer"_s ? m_newer
             : build == u"notNewer"_s                 ? m_notNewer
             : build == u"inUse"_s                    ? m_oldCopy
@@ -219,6 +229,7 @@ private Q_SLOTS:
         YtDlpRelease release(locator, QUrl(server.address()));
         const YtDlpRelease::Result result = await(release.install(ownCopy(), oldVersion));
         QVERIFY2(int(result.outcome) == outcome, qPrintable(u"outcome %1: %2"_s.arg(int(result.outcome)).arg(result.detail)));
+        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
         if (result.outcome == Outcome::Installed) {
             QCOMPARE(result.version, newVersion);
             QCOMPARE(readFile(ownCopy()), m_newer);

@@ -60,15 +60,25 @@ bool YtDlpReleaseServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         makeResponder(request, socket).write(m_sums, "text/plain");
         return true;
     }
-    if (path != folder + u"/yt-dlp"_s && path != folder + u"/yt-dlp.exe"_s)
+    const bool fileOfTheRelease = path.startsWith(u"/yt-dlp/yt-dlp/releases/download/2026.10.26/"_s);
+    if (path != folder + u"/yt-dlp"_s && path != folder + u"/yt-dlp.exe"_s && !fileOfTheRelease)
         return false;
+    if (m_serving == Serving::Redirected && !fileOfTheRelease) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: /yt-dlp/yt-dlp/releases/download/2026.10.26/"
+                      + path.section(u'/', -1).toUtf8() + "\r\nContent-Length: 0\r\n\r\n");
+        return true;
+    }
     ++m_buildRequests;
     if (m_serving == Serving::Missing)
         return false;
+    if (m_serving == Serving::RedirectedElsewhere) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: http://example.com/yt-dlp\r\nContent-Length: 0\r\n\r\n");
+        return true;
+    }
     // Written by hand: the responder always sends the whole body.
     const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                           + QByteArray::number(m_build.size()) + "\r\n\r\n";
-    if (m_serving == Serving::Whole) {
+    if (m_serving == Serving::Whole || m_serving == Serving::Redirected) {
         socket->write(head + m_build);
         return true;
     }

@@ -14,9 +14,9 @@
 class YtDlpReleaseServer : public QAbstractHttpServer
 {
 public:
-    // How the build travels: whole, not there (404), cut off halfway (the connection closes), or halfway until
-    // finishHeld().
-    enum class Serving { Whole, Missing, CutOff, Held };
+    // How the build travels: whole, not there (404), cut off halfway (the connection closes), halfway until
+    // finishHeld(), sent on to the release's own files as GitHub does, or to a plain-HTTP address elsewhere.
+    enum class Serving { Whole, Missing, CutOff, Held, Redirected, RedirectedElsewhere };
 
     YtDlpReleaseServer();
 

@@ -30,6 +30,8 @@ using Result = YtDlpRelease::Result;
 
 // Nothing arriving for this long ends a transfer.
 constexpr int stallLimitMs = 30'000;
+// Where a reply was redirected to when that was refused.
+constexpr const char *refusedRedirect = "refusedRedirect";
 
 Result failure(Outcome outcome, const QString &reason, const QString &about)
 {
@@ -48,6 +50,9 @@ bool isLoopbackHost(const QString &host)
 std::optional<Result> transferFailure(const QNetworkReply &reply)
 {
     const QString url = reply.url().toDisplayString();
+    if (const QUrl refused = reply.property(refusedRedirect).toUrl(); !refused.isEmpty())
+        return failure(Outcome::DownloadFailed, u"the server sent it on to "_s + refused.toDisplayString()
+                                                    + u", which is neither HTTPS nor on this computer"_s, url);
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
@@ -90,10 +95,12 @@ QCoro::Task<std::optional<Result>> receive(QNetworkAccessManager &network, QUrl 
             reply->deleteLater();
     });
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [reply](const QUrl &target) {
-        if (YtDlpRelease::isAcceptable(target))
+        if (YtDlpRelease::isAcceptable(target)) {
             Q_EMIT reply->redirectAllowed();
-        else
+        } else {
+            reply->setProperty(refusedRedirect, target);
             reply->abort();
+        }
     });
 
     qint64 received = 0;
