@@ -256,16 +256,21 @@ private Q_SLOTS:
     void firstDownloadWithoutACopy_data()
     {
         QTest::addColumn<bool>("automatic");
-        QTest::newRow("keeping up to date") << true;
-        QTest::newRow("turned off") << false;
+        QTest::addColumn<bool>("serverUp");
+        QTest::newRow("keeping up to date") << true << true;
+        QTest::newRow("keeping up to date, offline") << true << false;
+        QTest::newRow("turned off") << false << true;
     }
     void firstDownloadWithoutACopy()
     {
         QFETCH(bool, automatic);
+        QFETCH(bool, serverUp);
         QTemporaryDir emptyFolder;
         qputenv("PATH", QFile::encodeName(emptyFolder.path()));
         YtDlpReleaseServer server;
         server.publish(m_newer);
+        if (!serverUp)
+            server.stop();
         PreferenceStore store(m_home->filePath(u"preferences.json"_s));
         SettingsService settings(store);
         settings.init();
@@ -281,7 +286,12 @@ private Q_SLOTS:
         QStringList texts;
         connect(job, &DownloadJob::statusTextChanged, this, [&texts, job] { texts.append(job->statusText()); });
         QTRY_VERIFY_WITH_TIMEOUT(job->isFinished(), 30'000);
-        if (automatic) {
+        if (automatic && !serverUp) {
+            QCOMPARE(job->status(), JobStatus::Failed);
+            QVERIFY2(job->errorTextOrEmpty().startsWith(u"yt-dlp could not be found, and downloading it failed: "_s),
+                     qPrintable(job->errorTextOrEmpty()));
+            QVERIFY(!QFile::exists(ownCopy()));
+        } else if (automatic) {
             QVERIFY2(job->status() == JobStatus::Done, qPrintable(job->errorTextOrEmpty()));
             QVERIFY2(texts.contains(u"Downloading yt-dlp…"_s), qPrintable(texts.join(u", "_s)));
             QCOMPARE(readFile(ownCopy()), m_newer);
