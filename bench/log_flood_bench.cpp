@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString downloads = dir.filePath(u"downloads"_s);
     QDir().mkpath(downloads);
-    AppServices services(dir.filePath(u"preferences.json"_s), YtDlpLocator::defaultAssetPath(), std::nullopt);
+    AppServices services(dir.filePath(u"preferences.json"_s), YtDlpLocator::defaultAssetPath(), std::nullopt, false);
     SettingsService &settings = services.settings();
     settings.setYtDlpPath(fakeYtDlp);
     settings.setOutputDir(downloads);

@@ -11,8 +11,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
     local home="$1"
     mkdir -p "$home"
+    # yt-dlp's release is looked for on a port of this computer where nobody answers: no test goes online.
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen \
-        timeout 4 "$app" > "$home/stdout" 2> "$home/stderr"
+        QUILLORY_YTDLP_RELEASE_URL=http://127.0.0.1:9/yt-dlp timeout 4 "$app" > "$home/stdout" 2> "$home/stderr"
     local code=$?
     [ "$code" -eq 124 ] || fail "the app ended with $code instead of showing its window: $(cat "$home/stderr")"
 }
@@ -25,7 +26,9 @@ home="$(mktemp -d)"; trap 'rm -rf "$home"' EXIT
 run "$home/first"
 grep -q '"pelmar_theme_mode": "dark"' "$(prefs_dir "$home/first")/preferences.json" \
     || fail "a first run does not store the dark theme"
-[ ! -s "$home/first/stdout" ] || fail "a first run logs: $(cat "$home/first/stdout")"
+# Only the built-in yt-dlp's look for a newer release, which finds nobody there.
+others="$(grep -v '^YtDlpAutoUpdate.update failed (non-fatal): ' "$home/first/stdout")"
+[ -z "$others" ] || fail "a first run logs: $others"
 
 # A stored mode survives a start.
 mkdir -p "$(prefs_dir "$home/kept")"

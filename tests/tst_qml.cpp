@@ -12,6 +12,7 @@
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 #include "update_fixtures.h"
+#include "ytdlp_release_server.h"
 
 #include <QCoroTask>
 
@@ -42,6 +43,10 @@ class FakeYtDlp : public QObject
     Q_PROPERTY(YtDlpLocator *bundledLocator READ bundledLocator CONSTANT)
     // What this build stamped as its version, "<version>+<build>".
     Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
+    // Where the app's own copy goes when it is downloaded from yt-dlp's release (served on 127.0.0.1).
+    Q_PROPERTY(QString ownCopyPath READ ownCopyPath CONSTANT)
+    // The version of the release's build: a fake packed as yt-dlp's release is, released today.
+    Q_PROPERTY(QString releaseVersion READ releaseVersion CONSTANT)
 
 public:
     FakeYtDlp(const QString &stateDir, const QString &downloadDir, const QString &preferencesFile)
@@ -56,6 +61,8 @@ public:
     QString downloadDir() const { return m_downloadDir; }
     YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
     QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }
+    QString ownCopyPath() const { return YtDlpLocator::ownCopyPath().value_or(QString()); }
+    QString releaseVersion() const { return versionDaysOld(0); }
 
     Q_INVOKABLE void reset()
     {
@@ -102,6 +109,25 @@ public:
         return FavouriteChannel(channelId, name, QString());
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    // An executable script of this run's own, with the given lines after its "#!/bin/sh".
+    Q_INVOKABLE QString writeScript(const QString &name, const QString &body) const
+    {
+        const QString path = QDir(m_stateDir).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body.toUtf8() + "\n") < 0)
+            qWarning("could not write %s", qPrintable(path));
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+    // The boolean stored under the key: 1 or 0, -1 when there is none.
+    Q_INVOKABLE int storedFlag(const QString &key) const
+    {
+        PreferenceStore store(m_preferencesFile);
+        store.open();
+        const std::optional<bool> flag = store.boolean(key);
+        return flag ? int(*flag) : -1;
+    }
     Q_INVOKABLE bool removeFolder(const QString &path) const { return QDir(path).removeRecursively(); }
     Q_INVOKABLE bool folderExists(const QString &path) const { return QFileInfo(path).isDir(); }
     // A new folder of this run's own that holds the given folders and one file, which folder dialogs
@@ -302,6 +328,10 @@ public Q_SLOTS:
         // The update service first, so that the app's services tell it when they are busy.
         QDir().mkpath(m_dir.filePath(u"update-temp"_s));
         m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
+        // yt-dlp's release, for "Download yt-dlp" and the first download without a copy.
+        m_ytDlpRelease = std::make_unique<YtDlpReleaseServer>();
+        m_ytDlpRelease->publish(ReleaseBuilds::packedFake(QDate::currentDate().toString(u"yyyy.MM.dd"_s)));
+        qputenv("QUILLORY_YTDLP_RELEASE_URL", m_ytDlpRelease->address().toUtf8());
 
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
         const QString preferences = m_dir.filePath(u"preferences.json"_s);
@@ -333,6 +363,7 @@ public Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<UpdateFixture> m_updates;
+    std::unique_ptr<YtDlpReleaseServer> m_ytDlpRelease;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
     OpenedAddresses m_opened;

@@ -257,6 +257,43 @@ private Q_SLOTS:
         }
     }
 
+    // A build without a built-in copy uses the one that was fetched from yt-dlp's release into "bin", as it is.
+    void withoutAnAssetTheFetchedCopyIsUsed()
+    {
+        QTemporaryDir emptyFolder;
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+        QVERIFY(QDir().mkpath(QFileInfo(extractedPath()).path()));
+        writeFile(extractedPath(), "#!/bin/sh\necho 2026.10.26\n", true);
+        YtDlpLocator locator(m_files.filePath(u"no-such-asset"_s));
+        const YtDlpResolution resolution = await(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+        QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
+        QCOMPARE(readFile(extractedPath()), QByteArray("#!/bin/sh\necho 2026.10.26\n"));
+        QVERIFY(s_locatorLines.isEmpty());
+
+        // Gone again: missing, and the failed extraction is logged as before.
+        QVERIFY(QFile::remove(extractedPath()));
+        QCOMPARE(await(locator.resolve(QString())).source(), YtDlpSource::Missing);
+        QCOMPARE(s_locatorLines.size(), 1);
+    }
+
+    // While the built-in copy is replaced, a lookup that would yield it waits; a chosen copy does not.
+    void aLookupWaitsWhileTheBuiltInCopyIsHeld()
+    {
+        YtDlpLocator locator(m_asset);
+        auto hold = std::make_unique<YtDlpLocator::Hold>(locator);
+        QVERIFY(locator.isHeld());
+        const QString chosen = script(u"chosen"_s, "exit 0");
+        QCOMPARE(await(locator.resolve(chosen)).source(), YtDlpSource::UserConfigured);
+        auto waiting = locator.resolve(QString());
+        QTest::qWait(200);
+        QVERIFY(!waiting.isReady());
+        QCOMPARE(await(locator.resolveWhileHolding(QString())).source(), YtDlpSource::Bundled);
+        hold.reset();
+        QVERIFY(!locator.isHeld());
+        QCOMPARE(QCoro::waitFor(waiting).source(), YtDlpSource::Bundled);
+    }
+
     void searchPathGivesTheFirstMatch()
     {
         const QString first = script(u"path-one"_s, "echo one");
@@ -370,6 +407,7 @@ private Q_SLOTS:
         }
 
         // No other copy either: still missing, with the note.
+        QFile::remove(extractedPath());
         QTemporaryDir emptyFolder;
         qputenv("PATH", QFile::encodeName(emptyFolder.path()));
         YtDlpLocator bare(m_files.filePath(u"no-such-asset"_s));

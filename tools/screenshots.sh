@@ -19,7 +19,7 @@
 #                                             the release server and Windows)
 #   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp (Debian's,
 #                                             old enough for the engine card's hint), then after its
-#                                             "Update yt-dlp"
+#                                             "Update yt-dlp" from a stand-in of yt-dlp's release on 127.0.0.1
 #   tools/screenshots.sh [OUT_DIR] advice     a failed download whose error blames an old yt-dlp, with its
 #                                             "Update yt-dlp", then the settings page that it opens
 #   tools/screenshots.sh [OUT_DIR] help       the help page in each theme, scrolled to its footer
@@ -69,8 +69,10 @@ scratch_home() {
 # drive_app [VAR=VALUE...]: starts the app in $home on a virtual display, then runs the script on
 # stdin, which sees $out, $mode, the VARs and "shot NAME" (writes $out/NAME.png); removes $home after.
 drive_app() {
+    # yt-dlp's release is looked for on this computer, where nobody answers unless a VAR says otherwise.
     { cat <<'START'; cat; } | env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-        XDG_DATA_HOME="$home/.local/share" out="$out" mode="$mode" "$@" \
+        XDG_DATA_HOME="$home/.local/share" out="$out" mode="$mode" \
+        QUILLORY_YTDLP_RELEASE_URL=http://127.0.0.1:9/yt-dlp "$@" \
         xvfb-run -a -s "-screen 0 1100x1300x24" bash -s
 set -euo pipefail
 build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
@@ -132,9 +134,17 @@ SCRIPT
     done
     ;;
 settings|help)
+    # yt-dlp's release on this computer: the fake yt-dlp packed as its one-file build, released today.
+    release="$(mktemp -d)"
+    mkdir -p "$release/src" "$release/download"
+    sed "s/^RELEASE_VERSION = None\$/RELEASE_VERSION = \"$(date +%Y.%m.%d)\"/" tests/fake_ytdlp > "$release/src/__main__.py"
+    python3 -m zipapp "$release/src" --python /usr/bin/python3 --compress --output "$release/download/yt-dlp"
+    (cd "$release/download" && sha256sum yt-dlp > SHA2-256SUMS)
+    port=$((20000 + RANDOM % 20000))
     for mode in light dark classic highContrast; do
         scratch_home "$mode"
-        drive_app page="$what" <<'SCRIPT'
+        drive_app page="$what" release="$release" port="$port" \
+            QUILLORY_YTDLP_RELEASE_URL="http://127.0.0.1:$port/download" <<'SCRIPT'
 if [ "$page" = settings ]; then
     xdotool mousemove 1006 41 click 1
     sleep 5 # the built-in yt-dlp is extracted and asked for its version
@@ -149,7 +159,10 @@ xdotool mousemove 600 20 # on the title, where nothing lights up or shows its sc
 sleep 1
 shot "$page-$mode"
 if [ "$page" = settings ]; then
-    # "Update yt-dlp" on the built-in copy: Debian's build refuses, or cannot reach the site to say so.
+    # The release was not there at start, so the copy is still Debian's; now "Update yt-dlp" finds it.
+    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$release" > /dev/null 2>&1 & server=$!
+    trap 'kill $app $server 2>/dev/null || true' EXIT
+    sleep 1
     xdotool mousemove 705 176 click 1
     sleep 8
     xdotool mousemove 600 20
@@ -158,6 +171,7 @@ if [ "$page" = settings ]; then
 fi
 SCRIPT
     done
+    rm -rf "$release"
     ;;
 advice)
     for mode in light dark classic highContrast; do

@@ -26,6 +26,9 @@ inline const QString publisherSubject =
 inline const QString publisherIssuer =
     QStringLiteral("CN=Sectigo Public Code Signing CA R36, O=Sectigo Limited, C=GB");
 inline constexpr std::chrono::minutes installerDeadline{15};
+// yt-dlp's own releases: the folder that always holds the newest release's files, among them "yt-dlp",
+// "yt-dlp.exe" and "SHA2-256SUMS". The app's own copy of yt-dlp is fetched from here, over HTTPS only.
+inline const QString ytDlpReleaseAddress = QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases/latest/download");
 
 inline UpdateConfig updateConfig()
 {

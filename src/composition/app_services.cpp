@@ -10,6 +10,8 @@
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
+#include "services/ytdlp_auto_update.h"
+#include "services/ytdlp_release.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +36,8 @@ void guarded(const QString &step, Step &&run)
 
 } // namespace
 
-AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates)
+AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates,
+                         bool keepYtDlpCurrent)
     : m_preferences(preferencesFile)
     , m_theme(*PelmarThemeService::instance())
 {
@@ -72,8 +75,11 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
         m_runRecord = std::make_unique<RunRecord>(records);
         m_locator->processes().setRecord(m_runRecord.get());
     }
+    m_locator->setReleaseAddress(YtDlpRelease::address(AppRelease::ytDlpReleaseAddress));
+    m_ytDlpUpdates = std::make_unique<YtDlpAutoUpdate>(*m_locator, settings);
     m_downloads = std::make_unique<DownloadService>(
         *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
+    m_downloads->setAutoUpdate(m_ytDlpUpdates.get());
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
 
     // An installer ends the app and every download with it, so it waits for the queue to be idle.
@@ -83,6 +89,10 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     reportBusy();
 
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get());
+
+    // Before any page can ask for a download: one that comes meanwhile waits for a newer built-in copy.
+    if (keepYtDlpCurrent)
+        m_ytDlpUpdates->start();
 
     // No yt-dlp outlives the app: quitting, whether by the window or by a signal, stops every one it started.
     if (QCoreApplication *app = QCoreApplication::instance())

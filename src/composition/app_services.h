@@ -14,6 +14,7 @@ class DownloadService;
 class PelmarThemeService;
 class RunRecord;
 class SettingsService;
+class YtDlpAutoUpdate;
 
 // The composition root: builds every service of one run, once and in start-up's order, and hands
 // them to the pages through AppScope. The app, the QML tests and the benchmarks all start here.
@@ -23,9 +24,10 @@ public:
     // preferencesFile is the store behind the theme and the settings; ytDlpAsset is where the
     // built-in yt-dlp lies; updates is where releases are published. Tests point the first two
     // elsewhere and leave the update service, a process-wide one, to stand-ins of their own.
+    // keepYtDlpCurrent starts the built-in yt-dlp's own updates (benchmarks go without).
     explicit AppServices(const QString &preferencesFile = PreferenceStore::defaultFilePath(),
                          const QString &ytDlpAsset = YtDlpLocator::defaultAssetPath(),
-                         std::optional<UpdateConfig> updates = AppRelease::updateConfig());
+                         std::optional<UpdateConfig> updates = AppRelease::updateConfig(), bool keepYtDlpCurrent = true);
     ~AppServices();
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
@@ -35,6 +37,7 @@ public:
     YtDlpLocator &locator() const { return *m_locator; }
     DownloadService &downloads() const { return *m_downloads; }
     ChannelService &channels() const { return *m_channels; }
+    YtDlpAutoUpdate &ytDlpUpdates() const { return *m_ytDlpUpdates; }
 
 private:
     PreferenceStore m_preferences;
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<RunRecord> m_runRecord;
     std::unique_ptr<SettingsService> m_settings;
     std::unique_ptr<YtDlpLocator> m_locator;
+    std::unique_ptr<YtDlpAutoUpdate> m_ytDlpUpdates;
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<ChannelService> m_channels;
     std::unique_ptr<AppScope> m_scope;

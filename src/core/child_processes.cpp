@@ -71,6 +71,13 @@ QCoro::Task<ProcessStart> ChildProcesses::start(QProcess &process, QString progr
     co_return ProcessStart{started, started ? QString() : process.errorString()};
 }
 
+bool ChildProcesses::runsProgram(const QString &program) const
+{
+    return std::any_of(m_processes.cbegin(), m_processes.cend(), [&program](const QPointer<QProcess> &process) {
+        return isRunning(process) && process->program() == program;
+    });
+}
+
 void ChildProcesses::stop(QProcess &process)
 {
     ProcessTree *tree = treeOf(process);

@@ -43,6 +43,8 @@ public:
     // For quitting: ends every process, waits for them briefly, refuses new ones, then emits closed().
     void stopAll();
     bool isClosed() const { return m_closed; }
+    // Whether a process started from this program file still runs.
+    bool runsProgram(const QString &program) const;
 
     // Where the working folder, and what the callers add, are recorded for the next start to remove if this
     // run does not end tidily. None by default; the app sets one before the first start.

@@ -5,6 +5,7 @@
 #include "core/video_site.h"
 #include "services/download_folder.h"
 #include "services/video_link.h"
+#include "services/ytdlp_auto_update.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
@@ -200,12 +201,13 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-    const YtDlpResolution resolution = co_await m_locator.resolve(m_getYtDlpPath());
+    const YtDlpResolution resolution = co_await locate(job);
     if (stopped())
         co_return;
     if (!resolution.path()) {
-        fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
-                  u"copy is present."_s);
+        if (job->status() != JobStatus::Failed)
+            fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
+                      u"copy is present."_s);
         co_return;
     }
     const QString executable = *resolution.path();
@@ -256,6 +258,32 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
     co_await postProcess(job);
+}
+
+QCoro::Task<YtDlpResolution> DownloadService::locate(DownloadJob *job)
+{
+    const QPointer<DownloadService> self(this);
+    const QPointer<YtDlpAutoUpdate> autoUpdate = m_autoUpdate;
+    const QString customPath = m_getYtDlpPath();
+    if (m_locator.isHeld())
+        job->setStatusText(u"Updating yt-dlp…"_s);
+    const YtDlpResolution resolution = co_await m_locator.resolve(customPath);
+    if (!self || job->status() == JobStatus::Cancelled || resolution.path() || !autoUpdate
+        || !autoUpdate->enabled())
+        co_return resolution;
+
+    // The first download of a build without a copy fetches yt-dlp's release, when the settings allow it.
+    job->setStatusText(u"Downloading yt-dlp…"_s);
+    const std::optional<QString> failure = co_await autoUpdate->fetchMissing();
+    if (!self || job->status() == JobStatus::Cancelled)
+        co_return YtDlpResolution::notFound();
+    if (failure) {
+        fail(job, u"yt-dlp could not be found, and downloading it failed: "_s + *failure
+                      + u". Check your connection and try again, or set its path in Settings."_s);
+        co_return YtDlpResolution::notFound();
+    }
+    const YtDlpResolution fetched = co_await m_locator.resolve(customPath);
+    co_return fetched;
 }
 
 QCoro::Task<DownloadService::YtDlpExit> DownloadService::runYtDlp(DownloadJob *job, QString executable,

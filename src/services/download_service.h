@@ -4,6 +4,8 @@
 #include "models/download_job.h"
 #include "models/download_job_model.h"
 #include "services/chat_converter.h"
+#include "services/ytdlp_auto_update.h"
+#include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
 #include <QCoroTask>
@@ -31,6 +33,9 @@ public:
     // The getters are called afresh for every job, when it starts.
     DownloadService(YtDlpLocator &locator, std::function<QString()> getOutputDir,
                     std::function<QString()> getYtDlpPath, QObject *parent = nullptr);
+
+    // What fetches yt-dlp's release for a job that finds no yt-dlp at all; none by default.
+    void setAutoUpdate(YtDlpAutoUpdate *autoUpdate) { m_autoUpdate = autoUpdate; }
 
     DownloadJobModel *jobs() const { return m_jobs; }
     QList<DownloadJob *> jobList() const { return m_jobs->jobs(); }
@@ -68,6 +73,8 @@ private:
 
     QCoro::Task<> pump();
     QCoro::Task<> run(DownloadJob *job);
+    // Which yt-dlp the job runs: it waits while the built-in copy is replaced, and fetches one when none is found.
+    QCoro::Task<YtDlpResolution> locate(DownloadJob *job);
     QCoro::Task<YtDlpExit> runYtDlp(DownloadJob *job, QString executable, QStringList arguments);
     // Handles the lines of one chunk of yt-dlp's output together.
     void onLines(DownloadJob *job, QStringList lines);
@@ -90,6 +97,7 @@ private:
     void updateHasFinished();
 
     YtDlpLocator &m_locator;
+    QPointer<YtDlpAutoUpdate> m_autoUpdate;
     const std::function<QString()> m_getOutputDir;
     const std::function<QString()> m_getYtDlpPath;
     DownloadJobModel *m_jobs;

@@ -17,6 +17,8 @@ const QString keepRawJsonKey = u"keep_raw_json"_s;
 const QString writeInfoJsonKey = u"write_info_json"_s;
 const QString pickActionKey = u"favourite_pick_action"_s;
 const QString favouritesKey = u"favourite_channels"_s;
+const QString ytDlpAutoUpdateKey = u"ytdlp_auto_update"_s;
+const QString ytDlpUpdateTriedKey = u"ytdlp_update_tried"_s;
 
 // Paths are shown and joined as the platform writes them, whether they come from the store, a known folder
 // (which Qt gives with "/" on Windows too) or a dialog; otherwise "C:/Users/Ann" and "C:\Users\Ann" meet
@@ -60,6 +62,13 @@ void SettingsService::init()
         m_pickAction = action;
         Q_EMIT pickActionChanged();
     }
+
+    const bool autoUpdate = m_store->boolean(ytDlpAutoUpdateKey).value_or(true);
+    if (autoUpdate != m_ytDlpAutoUpdate) {
+        m_ytDlpAutoUpdate = autoUpdate;
+        Q_EMIT ytDlpAutoUpdateChanged();
+    }
+    m_ytDlpUpdateTried = QDateTime::fromString(m_store->text(ytDlpUpdateTriedKey).value_or(QString()), Qt::ISODate);
 }
 
 QString SettingsService::defaultOutputDir()
@@ -137,6 +146,21 @@ void SettingsService::setPickAction(FavouritePickAction::Value action)
         Q_EMIT pickActionChanged();
     }
     persist([&](PreferenceStore &store) { store.setText(pickActionKey, FavouritePickActionX::toPrefs(action)); });
+}
+
+void SettingsService::setYtDlpAutoUpdate(bool on)
+{
+    if (on != m_ytDlpAutoUpdate) {
+        m_ytDlpAutoUpdate = on;
+        Q_EMIT ytDlpAutoUpdateChanged();
+    }
+    persist([&](PreferenceStore &store) { store.setBoolean(ytDlpAutoUpdateKey, on); });
+}
+
+void SettingsService::setYtDlpUpdateTried(const QDateTime &when)
+{
+    m_ytDlpUpdateTried = when.toUTC();
+    persist([&](PreferenceStore &store) { store.setText(ytDlpUpdateTriedKey, m_ytDlpUpdateTried.toString(Qt::ISODate)); });
 }
 
 bool SettingsService::isFavourite(const QString &channelId) const

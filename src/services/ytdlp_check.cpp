@@ -1,8 +1,11 @@
 #include "ytdlp_check.h"
 
+#include "services/ytdlp_copy.h"
 #include "services/ytdlp_version.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 void YtDlpCheck::check(const QString &customPath)
 {
@@ -25,16 +28,28 @@ QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
         co_return; // its owner is gone, or a newer check has taken over
 
     std::optional<QString> version;
+    bool canUpdate = false;
+    QString updateNote;
     if (const auto path = resolution.path()) {
         version = co_await locator->version(*path);
         if (!self || generation != m_generation)
             co_return;
+        canUpdate = resolution.source() == YtDlpSource::Bundled;
+        if (!canUpdate) {
+            const YtDlpCopy::Kind kind = co_await QtConcurrent::run(YtDlpCopy::kindOf, *path);
+            if (!self || generation != m_generation)
+                co_return;
+            updateNote = YtDlpCopy::updateNote(kind);
+            canUpdate = updateNote.isEmpty();
+        }
     }
     m_resolution = resolution;
     m_version = version.value_or(QString());
     const auto age = YtDlpVersion::ageOf(m_version, QDate::currentDate());
     m_age = age ? age->text : QString();
     m_isOld = age && age->isOld;
+    m_canUpdate = canUpdate;
+    m_updateNote = updateNote;
     m_checking = false;
     Q_EMIT changed();
     Q_EMIT finished();

@@ -69,6 +69,42 @@ QString YtDlpLocator::executableName()
 
 QCoro::Task<YtDlpResolution> YtDlpLocator::resolve(QString customPath)
 {
+    return lookUp(std::move(customPath), true);
+}
+
+QCoro::Task<YtDlpResolution> YtDlpLocator::resolveWhileHolding(QString customPath)
+{
+    return lookUp(std::move(customPath), false);
+}
+
+std::optional<QString> YtDlpLocator::ownCopyPath()
+{
+    const auto support = KnownFolders::applicationSupport();
+    if (!support)
+        return std::nullopt;
+    return QDir(QDir(*support).filePath(u"bin"_s)).filePath(executableName());
+}
+
+YtDlpLocator::Hold::Hold(YtDlpLocator &locator)
+    : m_locator(&locator)
+{
+    ++locator.m_holds;
+}
+
+YtDlpLocator::Hold::~Hold()
+{
+    if (m_locator && --m_locator->m_holds == 0)
+        Q_EMIT m_locator->holdReleased();
+}
+
+QCoro::Task<> YtDlpLocator::untilFree()
+{
+    while (m_holds > 0)
+        co_await qCoro(this, &YtDlpLocator::holdReleased);
+}
+
+QCoro::Task<YtDlpResolution> YtDlpLocator::lookUp(QString customPath, bool waitForHold)
+{
     const QString custom = customPath.trimmed();
     QString note;
     if (!custom.isEmpty()) {
@@ -83,6 +119,8 @@ QCoro::Task<YtDlpResolution> YtDlpLocator::resolve(QString customPath)
         }
     }
 
+    if (waitForHold)
+        co_await untilFree();
     if (const auto bundled = co_await ensureBundledExtracted())
         co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note);
 
@@ -112,6 +150,7 @@ struct Inspection
     QString target;
     bool exists = false;
     bool sameSize = false;
+    bool withoutAsset = false; // the build has none: a copy fetched from the release is used as it is
     QString error;
 };
 
@@ -130,6 +169,13 @@ Inspection inspect(const QString &assetPath)
     Inspection inspection;
     QFile asset(assetPath);
     if (!asset.open(QIODevice::ReadOnly)) {
+        const std::optional<QString> own = YtDlpLocator::ownCopyPath();
+        if (own && QFileInfo(*own).isFile()) {
+            inspection.target = *own;
+            inspection.exists = true;
+            inspection.withoutAsset = true;
+            return inspection;
+        }
         inspection.error = u"cannot read %1: %2"_s.arg(assetPath, asset.errorString());
         return inspection;
     }
@@ -174,6 +220,10 @@ QCoro::Task<Extraction> extract(YtDlpLocator &locator, QString assetPath, QStrin
     const Inspection inspection = co_await QtConcurrent::run(inspect, assetPath);
     if (!inspection.error.isEmpty())
         co_return failed(inspection.error);
+    if (inspection.withoutAsset) {
+        const Extraction own = co_await QtConcurrent::run(install, QByteArray(), inspection.target, false);
+        co_return own;
+    }
 
     bool write = !inspection.sameSize;
     if (write && inspection.exists && !assetVersion.isEmpty()) {

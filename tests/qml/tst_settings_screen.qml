@@ -33,6 +33,9 @@ TestCase {
     function init() {
         failOnWarning(/.?/)
         FakeYtDlp.reset()
+        // The built-in copy that the fake's locator extracts, or one that a test downloaded, lies where the app's
+        // own locator, which has none built in, takes it for one fetched from yt-dlp's release.
+        FakeYtDlp.removeFile(FakeYtDlp.ownCopyPath)
         settings.setYtDlpPath(FakeYtDlp.path)
         settings.setOutputDir(FakeYtDlp.downloadDir)
         settings.setPickAction(FavouritePickAction.DownloadNow)
@@ -122,6 +125,63 @@ TestCase {
         sameColor(child(page, "engineStatus").color, data.found ? "#15803D" : "#B91C1C", "status colour")
         verify(child(page, "recheckButton").visible)
         compare(child(page, "customPathField").text, data.custom)
+        // Update where a copy is found, Download where none is.
+        compare(child(page, "updateButton").visible, data.found)
+        compare(child(page, "downloadYtDlpButton").visible, !data.found)
+        verify(!child(page, "engineUpdateNote").visible)
+    }
+
+    // No copy anywhere: "Download yt-dlp" fetches yt-dlp's release into the app's own folder, and the card then
+    // shows it as the built-in copy, new and without the age hint.
+    function test_downloadYtDlpWhenNoneIsFound() {
+        settings.setYtDlpPath("")
+        useSearchPath(FakeYtDlp.downloadDir)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "yt-dlp not found")
+        const button = child(page, "downloadYtDlpButton")
+        compare(button.text, "Download yt-dlp")
+        click(button)
+        verify(child(page, "updateRunning").visible)
+        const result = child(page, "updateResult")
+        tryVerify(() => result.visible, 20000, "the download never ended")
+        checked(page)
+        compare(child(page, "updateMessage").text, "Downloaded yt-dlp version " + FakeYtDlp.releaseVersion + ".")
+        sameColor(result.color, "#15803D", "result colour")
+        compare(child(page, "engineLabel").text, "Using the built-in copy")
+        compare(child(page, "engineVersion").text, "Version " + FakeYtDlp.releaseVersion + " · today")
+        verify(!child(page, "engineAgeHint").visible)
+        verify(!button.visible)
+        verify(child(page, "updateButton").visible)
+        verify(FakeYtDlp.removeFile(FakeYtDlp.ownCopyPath))
+    }
+
+    // A copy that pip or the system's package manager installed is updated by that: the card says how, and
+    // offers no update of its own.
+    function test_aPackageManagersCopySaysHowItIsUpdated() {
+        const path = FakeYtDlp.writeScript("pip-yt-dlp", "# from yt_dlp import main\necho 2023.03.04")
+        settings.setYtDlpPath(path)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using your chosen copy")
+        verify(!child(page, "updateButton").visible)
+        const note = child(page, "engineUpdateNote")
+        verify(note.visible)
+        compare(note.text, "This copy was installed with pip; update it with “pip install -U yt-dlp”.")
+    }
+
+    function test_keepTheBuiltInCopyUpToDate() {
+        const page = makePage()
+        const option = child(page, "autoUpdateOption")
+        compare(option.text, "Keep the built-in yt-dlp up to date")
+        verify(option.checked)
+        click(option)
+        verify(!settings.ytDlpAutoUpdate)
+        verify(!option.checked)
+        compare(FakeYtDlp.storedFlag("ytdlp_auto_update"), 0)
+        click(option)
+        verify(settings.ytDlpAutoUpdate)
+        compare(FakeYtDlp.storedFlag("ytdlp_auto_update"), 1)
     }
 
     function test_recheckAsksAgain() {

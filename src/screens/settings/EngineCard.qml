@@ -4,9 +4,10 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillory
 
-// The settings page's engine card: which yt-dlp runs (a status box with its version and age, Update and
-// Re-check), a hint when that copy is old, the update's outcome, and the user's own copy, chosen with
-// Browse… or cleared back to the built-in one.
+// The settings page's engine card: which yt-dlp runs (a status box with its version and age, Update, or
+// Download when there is none, and Re-check), a hint when that copy is old, how a package manager's copy is
+// updated, the update's outcome, whether the built-in copy keeps itself current, and the user's own copy,
+// chosen with Browse… or cleared back to the built-in one.
 AppCard {
     id: card
     objectName: "engineCard"
@@ -77,6 +78,12 @@ AppCard {
             onFinished: card.takeUpdateFocus()
         }
 
+        // The built-in copy was replaced in the background: show the new one.
+        Connections {
+            target: card.locator
+            function onBuiltInReplaced() { card.checkYtDlp() }
+        }
+
         SectionTitle {
             Layout.fillWidth: true
             title: "Download engine (yt-dlp)"
@@ -145,9 +152,16 @@ AppCard {
                 TextButton {
                     id: updateButton
                     objectName: "updateButton"
-                    visible: card.found
+                    visible: card.found && engine.canUpdate
                     enabled: !engineUpdate.running
                     text: "Update yt-dlp"
+                    onClicked: card.updateYtDlp()
+                }
+                TextButton {
+                    objectName: "downloadYtDlpButton"
+                    visible: !card.found
+                    enabled: !engineUpdate.running
+                    text: "Download yt-dlp"
                     onClicked: card.updateYtDlp()
                 }
                 TextButton {
@@ -157,6 +171,17 @@ AppCard {
                     onClicked: card.checkYtDlp()
                 }
             }
+        }
+
+        Label {
+            objectName: "engineUpdateNote"
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            visible: !engine.checking && engine.updateNote !== ""
+            text: engine.updateNote
+            font: Theme.bodySmall
+            color: Theme.muted
+            wrapMode: Text.Wrap
         }
 
         StatusBox {
@@ -195,6 +220,13 @@ AppCard {
             locator: card.locator
             // The copy may have a new version now, or be another file.
             onFinished: card.checkYtDlp()
+        }
+
+        CheckOption {
+            objectName: "autoUpdateOption"
+            text: "Keep the built-in yt-dlp up to date"
+            checked: card.settings.ytDlpAutoUpdate
+            onToggled: value => card.settings.setYtDlpAutoUpdate(value)
         }
 
         RowLayout {
