@@ -7,6 +7,7 @@
 #   QUILLORY_MINGW_CACHE   cache folder (default ~/.cache/quillory-mingw)
 #   QUILLORY_MINGW_PREFIX  the prefix (default $QUILLORY_MINGW_CACHE/qt6.4.2-mingw-w64-x86_64)
 #   QUILLORY_MINGW_JOBS    parallel compile jobs (default 2)
+#   QUILLORY_MINGW_NO_PREFIX_BUILD  when set, only a tarball may give the prefix (CI)
 #
 # When ../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz exists beside the repository (or the file that
 # QUILLORY_MINGW_PREFIX_TARBALL names), it is unpacked instead of building.
@@ -28,45 +29,6 @@ sources=$cache/src
 builds=$cache/build
 
 log() { echo "[$(date +%H:%M:%S)] $*"; }
-
-if [ -f "$complete_stamp" ]; then
-    log "prefix already complete: $prefix"
-    exit 0
-fi
-
-mkdir -p "$cache" "$stamps" "$sources" "$builds"
-
-if [ -f "$tarball" ]; then
-    log "unpacking $tarball into $prefix"
-    unpack=$(mktemp -d "$cache/unpack.XXXXXX")
-    tar -xJf "$tarball" -C "$unpack"
-    # The archive holds either the prefix's contents or one folder with them.
-    entries=("$unpack"/*)
-    root=$unpack
-    if [ ${#entries[@]} -eq 1 ] && [ -d "${entries[0]}" ] && [ ! -d "$unpack/bin" ]; then
-        root=${entries[0]}
-    fi
-    rm -rf "$prefix"
-    mkdir -p "$(dirname "$prefix")"
-    mv "$root" "$prefix"
-    rm -rf "$unpack"
-    touch "$complete_stamp"
-    log "prefix ready: $prefix"
-    exit 0
-fi
-
-toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
-host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
-common_args=(
-    -G Ninja
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-    -DCMAKE_INSTALL_PREFIX="$prefix"
-    -DCMAKE_PREFIX_PATH="$prefix"
-    -DCMAKE_FIND_ROOT_PATH="$prefix"
-    -DQT_HOST_PATH=/usr
-    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
-)
 
 # --- sources ---------------------------------------------------------------------------------------------
 
@@ -151,7 +113,6 @@ build_module() {
     local build=$builds/$name
     if [ ! -f "$stamps/$name.configured" ]; then
         log "$name: configuring"
-        rm -rf "$build"
         cmake -S "$source" -B "$build" "${common_args[@]}" "$@"
         touch "$stamps/$name.configured"
     fi
@@ -162,6 +123,54 @@ build_module() {
     touch "$stamps/$name.installed"
     log "$name: done"
 }
+
+# Everything runs from one function, read whole before it starts: editing this file while a build runs
+# cannot derail the build.
+main() {
+
+if [ -f "$complete_stamp" ]; then
+    log "prefix already complete: $prefix"
+    exit 0
+fi
+
+mkdir -p "$cache" "$stamps" "$sources" "$builds"
+
+if [ -f "$tarball" ]; then
+    log "unpacking $tarball into $prefix"
+    unpack=$(mktemp -d "$cache/unpack.XXXXXX")
+    tar -xJf "$tarball" -C "$unpack"
+    # The archive holds either the prefix's contents or one folder with them.
+    entries=("$unpack"/*)
+    root=$unpack
+    if [ ${#entries[@]} -eq 1 ] && [ -d "${entries[0]}" ] && [ ! -d "$unpack/bin" ]; then
+        root=${entries[0]}
+    fi
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    mv "$root" "$prefix"
+    rm -rf "$unpack"
+    touch "$complete_stamp"
+    log "prefix ready: $prefix"
+    exit 0
+fi
+
+if [ -n "${QUILLORY_MINGW_NO_PREFIX_BUILD:-}" ]; then
+    echo "no MinGW Qt prefix in $prefix and no $tarball; building one is not allowed here" >&2
+    exit 1
+fi
+
+toolchain=$repo/cmake/toolchains/mingw-w64-x86_64.cmake
+host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
+common_args=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    -DCMAKE_INSTALL_PREFIX="$prefix"
+    -DCMAKE_PREFIX_PATH="$prefix"
+    -DCMAKE_FIND_ROOT_PATH="$prefix"
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
+)
 
 started=$(date +%s)
 log "cache $cache, prefix $prefix, $jobs jobs"
@@ -206,3 +215,6 @@ build_module qcoro "$sources/qcoro-0.8.0" \
 
 touch "$complete_stamp"
 log "prefix complete in $(( ($(date +%s) - started) / 60 )) minutes: $prefix"
+}
+
+main "$@"
