@@ -19,7 +19,7 @@ namespace {
 // Which yt-dlp the service finds.
 enum class Exe { Fake, Missing, Unstartable, Real };
 
-const QString fakePath = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakePath = QStringLiteral(QUILLORY_FAKE_YTDLP);
 
 const QString enterChannel = u"Enter a channel link or @handle."_s;
 const QString ytDlpMissing = u"yt-dlp could not be found. Check Settings → Download engine."_s;

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString defaultTitle = u"Nocna rozmowa o sieciach — na żywo"_s;
 const QString linkReason = u"That does not look like a YouTube link. Paste a video URL such as "
                            u"https://www.youtube.com/watch?v=…"_s;

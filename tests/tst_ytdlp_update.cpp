@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString builtInCannot = u"The built-in copy of yt-dlp cannot update itself. To use a newer one, download the "
                               u"latest yt-dlp from github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below."_s;
 const QString installedCannot = u"This copy of yt-dlp was installed by a package manager or pip, so it cannot update "
