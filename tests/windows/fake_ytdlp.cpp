@@ -1,13 +1,17 @@
-// A stand-in for yt-dlp.exe in the Windows tests, built with the app: the scenarios of tests/fake_ytdlp that
-// need a real Windows process (download, a live stream to cancel, a stream whose yt-dlp runs as two
-// processes as the one-file yt-dlp.exe does, --version), honouring only the command lines Quillory runs.
-// Any other command line is printed to standard error with exit code 99.
+// A stand-in for yt-dlp.exe in the Windows tests, built with them: the download scenarios of tests/fake_ytdlp
+// and --version, with real Windows processes (a stream whose yt-dlp runs as two processes, as the one-file
+// yt-dlp.exe does, included), honouring only the command lines Quillory runs. Any other command line is
+// printed to standard error with exit code 99. Not here: the channel look-ups, -U, yt-dlp.conf, and what
+// needs POSIX (a stop by SIGTERM, a named pipe as the chat file).
 //
 // FAKE_YTDLP_STATE names a folder: every run appends its process id, a tab and its working folder to
 // "processes.txt" there ("child" for the folder of the second process), and "--version" answers the text
 // of a file "version" there when there is one. The chat file is the fixture QUILLORY_CHAT_FIXTURE, or the
 // file that the link's "chat" parameter names.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,12 +51,22 @@ std::wstring wide(const std::string &text)
     return result;
 }
 
-// One line to a standard stream, flushed at once as yt-dlp does with --newline.
-void emit(const std::wstring &line, FILE *stream = stdout)
+// Bytes to a standard stream exactly as given, flushed at once.
+void out(const std::string &bytes, FILE *stream = stdout)
 {
-    const std::string bytes = utf8(line) + "\n";
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
+}
+
+// One line to a standard stream, flushed at once as yt-dlp does with --newline.
+void emit(const std::wstring &line, FILE *stream = stdout, const char *end = "\n")
+{
+    out(utf8(line) + end, stream);
+}
+
+void error(const std::wstring &text)
+{
+    emit(L"ERROR: " + text, stderr);
 }
 
 std::wstring environment(const wchar_t *name)
@@ -98,22 +112,34 @@ std::wstring percentDecoded(const std::wstring &text)
 
 struct Download
 {
+    bool writeInfo = false;
     std::wstring folder; // the template's folder, yt-dlp's "%%" read as "%"
     std::wstring url;
     std::wstring videoId;
     std::map<std::wstring, std::wstring> params;
 
     std::wstring title() const { return params.count(L"title") ? params.at(L"title") : defaultTitle; }
-    std::wstring chatPath() const { return folder + L"\\" + title() + L" [" + videoId + L"].live_chat.json"; }
+    std::wstring path(const std::wstring &ext) const
+    {
+        if (params.count(L"name"))
+            return folder + L"\\" + params.at(L"name");
+        return folder + L"\\" + title() + L" [" + videoId + L"]." + ext;
+    }
+    std::wstring chatPath() const { return path(L"live_chat.json"); }
 };
 
 bool parseDownload(const std::vector<std::wstring> &args, Download &run)
 {
     const size_t count = downloadOptions.size();
-    if (args.size() != count + 3 || !std::equal(downloadOptions.begin(), downloadOptions.end(), args.begin()))
+    if ((args.size() != count + 3 && args.size() != count + 4)
+        || !std::equal(downloadOptions.begin(), downloadOptions.end(), args.begin()))
         return false;
-    const std::wstring &option = args[count], &outputPath = args[count + 1];
-    run.url = args[count + 2];
+    run.writeInfo = args.size() == count + 4;
+    if (run.writeInfo && args[count] != L"--write-info-json")
+        return false;
+    const size_t rest = args.size() - 3;
+    const std::wstring &option = args[rest], &outputPath = args[rest + 1];
+    run.url = args[rest + 2];
     const size_t slash = outputPath.find_last_of(L"\\/");
     const bool absolute = outputPath.size() > 2 && outputPath[1] == L':';
     if (option != L"--output" || slash == std::wstring::npos || !absolute
@@ -166,22 +192,180 @@ void completeChat(const std::wstring &path)
     emit(line);
 }
 
+// Announces and writes the live-chat file (and the metadata file when asked for).
+int writeChat(const Download &run, const std::string &bytes, const char *progressEnd = "\n")
+{
+    const std::wstring path = startChat(run);
+    emit(L"[download] 42.17KiB at  1.02MiB/s (00:00)", stdout, progressEnd);
+    emit(L"[download] 103.56KiB at  1.48MiB/s (00:00)", stdout, progressEnd);
+    appendTo(path + L".part", bytes);
+    completeChat(path);
+    if (run.writeInfo) {
+        const std::wstring info = run.path(L"info.json");
+        emit(L"[info] Writing video metadata as JSON to: " + info);
+        appendTo(info, "{\"id\": \"" + utf8(run.videoId) + "\", \"title\": \"" + utf8(run.title()) + "\"}");
+    }
+    return 0;
+}
+
+// Blocks until the test creates the file "release" in the state folder; gives up after a minute.
+bool waitForRelease()
+{
+    const std::wstring release = environment(L"FAKE_YTDLP_STATE") + L"\\release";
+    for (int i = 0; i < 1200; ++i) {
+        if (GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 int ok(const Download &run)
 {
     fetchInfo(run);
-    const std::wstring path = startChat(run);
-    emit(L"[download] 42.17KiB at  1.02MiB/s (00:00)");
-    emit(L"[download] 103.56KiB at  1.48MiB/s (00:00)");
-    appendTo(path + L".part", chatBytes(run));
-    completeChat(path);
-    return 0;
+    return writeChat(run, chatBytes(run));
+}
+
+int failing(const Download &run, const std::wstring &message)
+{
+    fetchInfo(run);
+    error(L"[youtube] " + run.videoId + L": " + message);
+    return 1;
 }
 
 int privateVideo(const Download &run)
 {
+    return failing(run, L"Video unavailable. This video is private");
+}
+
+int unavailable(const Download &run)
+{
+    return failing(run, L"Video unavailable");
+}
+
+int botcheck(const Download &run)
+{
+    return failing(run, L"Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies for the "
+                        L"authentication.");
+}
+
+int outdated(const Download &run)
+{
+    return failing(run, L"Unable to extract yt initial data; please report this issue on  "
+                        L"https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. "
+                        L"Confirm you are on the latest version using  yt-dlp -U");
+}
+
+int newestError(const Download &run)
+{
     fetchInfo(run);
-    emit(L"ERROR: [youtube] " + run.videoId + L": Video unavailable. This video is private", stderr);
+    error(L"[youtube] " + run.videoId + L": Private video");
+    emit(L"[youtube] " + run.videoId + L": Retrying with another client");
+    error(L"Unable to download video subtitles for 'live_chat': HTTP Error 404: Not Found");
     return 1;
+}
+
+int exitCode(const Download &run)
+{
+    fetchInfo(run);
+    emit(L"WARNING: [youtube] " + run.videoId + L": nsig extraction failed: You may experience throttling", stderr);
+    return run.params.count(L"code") ? std::stoi(run.params.at(L"code")) : 2;
+}
+
+int noChat(const Download &run)
+{
+    fetchInfo(run);
+    emit(L"[info] " + run.videoId + L": There are no subtitles for the requested languages");
+    return 0;
+}
+
+int badBytes(const Download &run)
+{
+    fetchInfo(run);
+    out("[youtube] bad bytes \xff\xfe here\n");
+    // One character split over two writes, each flushed on its own.
+    out("[youtube] split \xc5");
+    Sleep(50);
+    out("\xbc character\n");
+    return writeChat(run, chatBytes(run));
+}
+
+int badChat(const Download &run)
+{
+    fetchInfo(run);
+    return writeChat(run, "{\"replayChatItemAction\": {\"actions\": []}, \"note\": \"\xff\xfe\"}\n");
+}
+
+int lineEnds(const Download &run)
+{
+    out("[youtube] line ends: Downloading webpage\r\n[download]   1.00KiB at  1.00KiB/s (00:01)\r");
+    Sleep(50);
+    // This line feed ends the line above together with its carriage return.
+    out("\n[download]   2.00KiB at  2.00KiB/s (00:01)\r[download]   3.00KiB at  3.00KiB/s (00:01)\r");
+    out("\r\n");
+    out("   \n");
+    writeChat(run, chatBytes(run), "\r");
+    out("WARNING: last words without a line end", stderr);
+    return 0;
+}
+
+// Half of the chat, then the gate (where a test cancels it) before the rest; with "fail" it fails there.
+int partial(const Download &run)
+{
+    fetchInfo(run);
+    const std::wstring path = startChat(run);
+    const std::string bytes = chatBytes(run);
+    appendTo(path + L".part", bytes.substr(0, bytes.size() / 2));
+    emit(L"[download] Downloading fragment 1");
+    if (run.params.count(L"fail")) {
+        error(L"Unable to download video subtitles for 'live_chat': HTTP Error 500: Internal Server Error");
+        return 1;
+    }
+    if (!waitForRelease())
+        return 1;
+    appendTo(path + L".part", bytes.substr(bytes.size() / 2));
+    completeChat(path);
+    return 0;
+}
+
+// Writes the chat, but names it as yt-dlp.exe does through a pipe in a code page without its letters.
+int wrongPath(const Download &run)
+{
+    fetchInfo(run);
+    std::wstring mangled = run.chatPath();
+    for (wchar_t &c : mangled) {
+        if (c > 0x7f)
+            c = L'?';
+    }
+    emit(L"[info] " + run.videoId + L": Downloading subtitles: live_chat");
+    emit(L"[info] Writing video subtitles to: " + mangled);
+    emit(L"[youtube_live_chat_replay] Downloading live chat");
+    emit(L"[youtube_live_chat_replay] Total fragments: unknown (live)");
+    emit(L"[download] Destination: " + mangled);
+    appendTo(run.chatPath() + L".part", chatBytes(run));
+    MoveFileExW((run.chatPath() + L".part").c_str(), run.chatPath().c_str(), MOVEFILE_REPLACE_EXISTING);
+    return 0;
+}
+
+int offline(const Download &run)
+{
+    emit(L"[youtube] Extracting URL: " + run.url);
+    emit(L"[youtube] " + run.videoId + L": Downloading webpage");
+    emit(L"WARNING: [youtube] Unable to download webpage: <urlopen error [Errno -2] Name or service not known> "
+         L"(caused by URLError(gaierror(-2, 'Name or service not known')))",
+         stderr);
+    error(L"[youtube] " + run.videoId + L": Unable to download API page: <urlopen error [Errno -2] Name or "
+          L"service not known> (caused by URLError(gaierror(-2, 'Name or service not known')))");
+    return 1;
+}
+
+int flood(const Download &run)
+{
+    fetchInfo(run);
+    const int lines = run.params.count(L"lines") ? std::stoi(run.params.at(L"lines")) : 2500;
+    for (int fragment = 0; fragment < lines; ++fragment)
+        emit(L"[download] fragment " + std::to_wstring(fragment));
+    return writeChat(run, chatBytes(run));
 }
 
 // A stream that is still live: its chat grows until the stream ends, a minute later.
@@ -234,6 +418,9 @@ int version()
 
 int wmain(int argc, wchar_t **argv)
 {
+    // The bytes go out as written, as the Linux stand-in's do: line ends are part of the scenarios.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     const std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args == std::vector<std::wstring>{L"--fake-child"}) {
         Sleep(600'000);
@@ -248,7 +435,11 @@ int wmain(int argc, wchar_t **argv)
     Download run;
     if (parseDownload(args, run)) {
         const std::map<std::wstring, int (*)(const Download &)> scenarios{
-            {L"ok", ok}, {L"private", privateVideo}, {L"stream", stream}, {L"tree", tree}};
+            {L"ok", ok}, {L"private", privateVideo}, {L"unavailable", unavailable}, {L"botcheck", botcheck},
+            {L"outdated", outdated}, {L"newesterror", newestError}, {L"exitcode", exitCode}, {L"nochat", noChat},
+            {L"badbytes", badBytes}, {L"badchat", badChat}, {L"lineends", lineEnds}, {L"stream", stream},
+            {L"flood", flood}, {L"tree", tree}, {L"partial", partial}, {L"wrongpath", wrongPath},
+            {L"offline", offline}};
         const auto scenario = scenarios.find(run.videoId);
         if (scenario != scenarios.end())
             return scenario->second(run);
