@@ -1,13 +1,14 @@
-// A stand-in for yt-dlp.exe in the Windows tests, built with them: the download scenarios of tests/fake_ytdlp
-// and --version, with real Windows processes (a stream whose yt-dlp runs as two processes, as the one-file
+// A stand-in for yt-dlp.exe in the Windows tests, built with them: the download scenarios of tests/fake_ytdlp,
+// --version and -U, with real Windows processes (a stream whose yt-dlp runs as two processes, as the one-file
 // yt-dlp.exe does, included), honouring only the command lines Quillory runs. Any other command line is
-// printed to standard error with exit code 99. Not here: the channel look-ups, -U, yt-dlp.conf, and what
-// needs POSIX (a stop by SIGTERM, a named pipe as the chat file).
+// printed to standard error with exit code 99. Not here: the channel look-ups and what needs POSIX (a stop by
+// SIGTERM, a named pipe as the chat file).
 //
-// FAKE_YTDLP_STATE names a folder: every run appends its process id, a tab and its working folder to
-// "processes.txt" there ("child" for the folder of the second process), and "--version" answers the text
-// of a file "version" there when there is one. The chat file is the fixture QUILLORY_CHAT_FIXTURE, or the
-// file that the link's "chat" parameter names.
+// FAKE_YTDLP_STATE names a folder, used as the Linux stand-in uses it: "runs.jsonl" gets every run's
+// arguments, "processes.txt" its process id, a tab and its working folder ("child" for the second
+// process); "--version" answers the file "version" and waits while "hold-version" is there; "-U" plays
+// the answer that "update" names; the "partial" scenario waits for "release". The chat file is the fixture
+// QUILLORY_CHAT_FIXTURE, or the file that the link's "chat" parameter names.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -404,13 +405,136 @@ int tree(const Download &run)
     return stream(run);
 }
 
-int version()
+std::wstring stateFile(const wchar_t *name)
 {
     const std::wstring state = environment(L"FAKE_YTDLP_STATE");
-    std::string answer = state.empty() ? std::string() : readAll(state + L"\\version");
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
-        answer.pop_back();
-    emit(answer.empty() ? L"2023.03.04" : wide(answer));
+    return state.empty() ? std::wstring() : state + L"\\" + name;
+}
+
+bool exists(const std::wstring &path)
+{
+    return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring readState(const wchar_t *name, const std::wstring &fallback)
+{
+    const std::wstring path = stateFile(name);
+    if (!exists(path))
+        return fallback;
+    std::string text = readAll(path);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return wide(text);
+}
+
+int version()
+{
+    // A test may hold the answer until it releases the gate.
+    if (exists(stateFile(L"hold-version")) && !waitForRelease())
+        return 1;
+    emit(readState(L"version", L"2023.03.04"));
+    return 0;
+}
+
+// yt-dlp -U, answered as the state file "update" names (see tests/fake_ytdlp's UPDATE_ANSWERS).
+const std::wstring latest = L"2026.10.26";
+const std::wstring origin = L" from yt-dlp/yt-dlp";
+
+void labels(const std::wstring &current, const std::wstring &newest = latest)
+{
+    emit(L"Current version: stable@" + current + origin);
+    emit(L"Latest version: stable@" + newest + origin);
+}
+
+int update()
+{
+    const std::wstring current = readState(L"version", L"2023.03.04");
+    const std::wstring answer = readState(L"update", L"uptodate");
+    const std::wstring hash = L"Current Build Hash: " + std::wstring(64, L'5');
+    if (answer.rfind(L"updated", 0) == 0) {
+        const size_t colon = answer.find(L':');
+        const std::wstring newest = colon == std::wstring::npos ? latest : answer.substr(colon + 1);
+        labels(current, newest);
+        emit(hash);
+        emit(L"Updating to stable@" + newest + origin + L" ...");
+        std::ofstream(std::filesystem::path(stateFile(L"version")), std::ios::binary) << utf8(newest) << "\n";
+        emit(L"Updated yt-dlp to stable@" + newest + origin);
+        return 0;
+    }
+    const std::wstring offlineAdvice = L"Please try again later or visit  https://github.com/yt-dlp/yt-dlp/releases/latest";
+    if (answer == L"uptodate") {
+        emit(L"Latest version: stable@" + current + origin);
+        emit(L"yt-dlp is up to date (stable@" + current + origin + L")");
+        return 0;
+    }
+    if (answer == L"pip" || answer == L"packagemanager") {
+        labels(current);
+        error(answer == L"pip" ? L"You installed yt-dlp with pip or using the wheel from PyPi; Use that to update"
+                               : L"You installed yt-dlp from a manual build or with a package manager; Use that to update");
+    } else if (answer == L"debian") {
+        emit(L"Available version: stable@" + latest + L", Current version: stable@" + current);
+        error(L"As yt-dlp has been installed via apt, you should use that to update.  If you're on a stable "
+              L"release, also check backports.");
+    } else if (answer == L"offline") {
+        error(L"Unable to obtain version info (<urlopen error [Errno -3] Temporary failure in name resolution>); "
+              + offlineAdvice);
+    } else if (answer == L"offlineold") {
+        error(L"Unable to obtain version info; " + offlineAdvice);
+    } else if (answer == L"denied") {
+        labels(current);
+        emit(hash);
+        emit(L"Updating to stable@" + latest + origin + L" ...");
+        error(L"Unable to write to /opt/yt-dlp/yt-dlp; try running as administrator");
+    } else {
+        error(L"fake yt-dlp: no update answer named " + answer);
+        return 98;
+    }
+    return 100;
+}
+
+std::string jsonString(const std::wstring &text)
+{
+    std::string json = "\"";
+    for (const char c : utf8(text)) {
+        if (c == '"' || c == '\\')
+            json += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+// Every run's arguments, as one JSON array a line in "runs.jsonl".
+void recordRun(const std::vector<std::wstring> &args)
+{
+    const std::wstring path = stateFile(L"runs.jsonl");
+    if (path.empty())
+        return;
+    std::string line = "[";
+    for (size_t i = 0; i < args.size(); ++i)
+        line += (i ? ", " : "") + jsonString(args[i]);
+    appendTo(path, line + "]\n");
+}
+
+// Like yt-dlp, the options of a "yt-dlp.conf" in the working folder come first; "--exec CMD" runs CMD
+// through the command interpreter. Gives the exit code for an option it does not know, or 0.
+int applyConfig()
+{
+    std::wstringstream options(wide(readAll(L"yt-dlp.conf")));
+    for (std::wstring option; options >> option;) {
+        if (option != L"--exec") {
+            emit(L"fake yt-dlp: unknown option in yt-dlp.conf: " + option, stderr);
+            return 99;
+        }
+        std::wstring command;
+        std::getline(options, command);
+        _wsystem(command.c_str());
+    }
     return 0;
 }
 
@@ -428,10 +552,15 @@ int wmain(int argc, wchar_t **argv)
     }
     wchar_t folder[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, folder);
+    recordRun(args);
     recordProcess(GetCurrentProcessId(), folder);
+    if (const int refused = applyConfig())
+        return refused;
 
     if (args == std::vector<std::wstring>{L"--version"})
         return version();
+    if (args == std::vector<std::wstring>{L"-U", L"--encoding", L"utf-8"})
+        return update();
     Download run;
     if (parseDownload(args, run)) {
         const std::map<std::wstring, int (*)(const Download &)> scenarios{
