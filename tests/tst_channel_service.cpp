@@ -199,6 +199,9 @@ class TestChannelService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows yt-dlp stand-in does not play channel look-ups");
+#endif
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         m_stateDir = m_dir.filePath(u"fake-state"_s);
