@@ -4,6 +4,7 @@
 // Windows, fetching from a release server on 127.0.0.1. Addresses that pages open outside the app are
 // caught here rather than handed to a browser or mail program.
 
+#include "composition/app_release.h"
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "pelmar_update_checker/update_service.h"
@@ -233,14 +234,23 @@ public:
     }
     Q_INVOKABLE bool downloadHeld() const { return m_server.heldTransfers() > 0; }
     Q_INVOKABLE void finishDownload() { m_server.finishHeld(); }
+    // The installer arrives whole, signed by the publisher: an attempt gets as far as waiting for
+    // the app's downloads, where a test cancels it.
+    Q_INVOKABLE void serveSignedInstaller()
+    {
+        m_server.serveInstaller(installerName, installerBytes(64 * 1024));
+        m_platform->setSignature(
+            {CodeSignature::State::Valid, AppRelease::publisherSubject, AppRelease::publisherIssuer, {}});
+    }
 
     // Up to date, with no attempt running and no error left. Installers are signed by someone else,
     // so no attempt ever gets as far as ending the process.
     Q_INVOKABLE void reset()
     {
-        m_platform->setSignature({CodeSignature::State::Valid, u"Someone Else"_s, {}});
+        m_platform->setSignature({CodeSignature::State::Valid, u"CN=Someone Else"_s, u"CN=Someone Else"_s, {}});
+        m_service.cancelUpdate();
         m_server.finishHeld();
-        QTRY_VERIFY(!m_service.downloading());
+        QTRY_VERIFY(!m_service.downloading() && !m_service.waitingForApp());
         upToDate();
         QCoro::waitFor(m_service.performUpdate());
     }
@@ -289,15 +299,16 @@ public Q_SLOTS:
         QDir().mkpath(stateDir);
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
 
+        // The update service first, so that the app's services tell it when they are busy.
+        QDir().mkpath(m_dir.filePath(u"update-temp"_s));
+        m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
+
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
         const QString preferences = m_dir.filePath(u"preferences.json"_s);
         m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s), std::nullopt);
         m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s), preferences);
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());
-
-        QDir().mkpath(m_dir.filePath(u"update-temp"_s));
-        m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -312,6 +323,8 @@ public Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // Its TLS connections close while the application object still exists.
+        m_updates.reset();
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         if (data.endsWith(QCoreApplication::applicationName()))
             QDir(data).removeRecursively();
@@ -319,9 +332,9 @@ public Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<UpdateFixture> m_updates;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
-    std::unique_ptr<UpdateFixture> m_updates;
     OpenedAddresses m_opened;
     SoftwareDrawing m_softwareDrawing;
 };

@@ -12,6 +12,7 @@ class AppScope;
 class ChannelService;
 class DownloadService;
 class PelmarThemeService;
+class RunRecord;
 class SettingsService;
 
 // The composition root: builds every service of one run, once and in start-up's order, and hands
@@ -38,6 +39,8 @@ public:
 private:
     PreferenceStore m_preferences;
     PelmarThemeService &m_theme;
+    // Outlives the locator, whose processes record into it and remove their working folder as it goes.
+    std::unique_ptr<RunRecord> m_runRecord;
     std::unique_ptr<SettingsService> m_settings;
     std::unique_ptr<YtDlpLocator> m_locator;
     std::unique_ptr<DownloadService> m_downloads;

@@ -1,6 +1,7 @@
 #include "child_processes.h"
 
 #include "core/process_start.h"
+#include "core/run_record.h"
 #include "platform/process_tree.h"
 
 #include <QDeadlineTimer>
@@ -46,6 +47,8 @@ QString ChildProcesses::workingFolder()
     if (!m_workingFolder) {
         // Made by this run with owner-only access, so nobody else can put a file into it.
         m_workingFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/quillory-XXXXXX"_s);
+        if (m_record && m_workingFolder->isValid())
+            m_record->setWorkingFolder(m_workingFolder->path());
     }
     return m_workingFolder->isValid() ? m_workingFolder->path() : QString();
 }

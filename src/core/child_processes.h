@@ -9,6 +9,7 @@
 
 class QProcess;
 class QTemporaryDir;
+class RunRecord;
 
 // How a start went; error says why a process did not start.
 struct ProcessStart
@@ -43,12 +44,18 @@ public:
     void stopAll();
     bool isClosed() const { return m_closed; }
 
+    // Where the working folder, and what the callers add, are recorded for the next start to remove if this
+    // run does not end tidily. None by default; the app sets one before the first start.
+    void setRecord(RunRecord *record) { m_record = record; }
+    RunRecord *record() const { return m_record; }
+
 Q_SIGNALS:
     // Every process has ended, and no new one will start.
     void closed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_workingFolder;
+    RunRecord *m_record = nullptr;
     QList<QPointer<QProcess>> m_processes;
     bool m_closed = false;
 };

@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 #else
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -104,6 +105,62 @@ void ProcessTree::signalTree(int)
 
 #else
 
+namespace {
+
+// A fork that runs no handlers of the app's libraries: the caller is the child of a threaded app.
+pid_t forkBare()
+{
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 34)
+    return ::_Fork();
+#endif
+#endif
+    return ::fork();
+}
+
+void closeEveryFile()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 0u, ~0u, 0u) == 0)
+        return;
+#endif
+    for (int fd = 0; fd < 65536; ++fd)
+        ::close(fd);
+}
+
+// What yt-dlp starts is orphaned when yt-dlp dies, and PR_SET_PDEATHSIG does not pass to it: it would outlive
+// an app that was killed. So the child forks a watchdog into its process group before it becomes yt-dlp. The
+// watchdog waits, holding no file of the app's, until its parent (yt-dlp) ends in any way, which includes the
+// app's death through yt-dlp's own PR_SET_PDEATHSIG; then it kills the whole group, itself included. Only
+// SIGKILL ends it before that: the app's polite stop of the group leaves it to finish the job.
+// Called in the child between fork and exec: only async-signal-safe calls.
+void forkWatchdog()
+{
+    const pid_t group = ::getpid();
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, SIGUSR1);
+    sigset_t previous;
+    // Blocked before the fork, so that a signal that comes early waits for the watchdog.
+    ::sigprocmask(SIG_BLOCK, &wake, &previous);
+    if (forkBare() != 0) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
+    closeEveryFile();
+    for (const int polite : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        ::signal(polite, SIG_IGN);
+    ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    if (::getppid() == group) {
+        while (::sigwaitinfo(&wake, nullptr) < 0) {
+        }
+    }
+    ::kill(-group, SIGKILL);
+    ::_exit(0);
+}
+
+} // namespace
+
 ProcessTree::ProcessTree(QProcess &process)
     : QObject(&process)
     , m_process(process)
@@ -115,6 +172,7 @@ ProcessTree::ProcessTree(QProcess &process)
         // The app may have died before the line above took effect.
         if (::getppid() != parent)
             ::_exit(127);
+        forkWatchdog();
     });
 }
 

@@ -9,7 +9,8 @@ class QProcess;
 // the process starts, as the process's own child, so it lives exactly as long as the QProcess.
 //
 // Linux: the child leads a process group of its own, so a signal to the group reaches what it starts,
-// and the kernel kills it when the app dies in any way (PR_SET_PDEATHSIG).
+// and the kernel kills it when the app dies in any way (PR_SET_PDEATHSIG); a watchdog in the group then
+// kills what it started, which the kernel would leave running.
 // Windows: the child starts inside a job object that kills the whole tree when it closes, whether the
 // app closes it or the system does when the app ends; the one-file yt-dlp.exe runs as two processes.
 class ProcessTree : public QObject

@@ -1,6 +1,7 @@
 #include "download_service.h"
 
 #include "core/output_lines.h"
+#include "core/run_record.h"
 #include "core/video_site.h"
 #include "services/download_folder.h"
 #include "services/video_link.h"
@@ -179,6 +180,9 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
     const auto finish = qScopeGuard([this, self, job] {
         if (!self)
             return;
+        // Every way the run ends has renamed or removed its partial files by now.
+        if (RunRecord *record = m_locator.processes().record())
+            record->removePartialFiles(DownloadFolder::partFilesOf(runFiles(job)));
         m_process = nullptr;
         m_conversionStop.reset();
         m_cancelledFiles.clear();
@@ -298,8 +302,14 @@ void DownloadService::onLines(DownloadJob *job, QStringList lines)
         return;
     for (const QString &line : std::as_const(lines)) {
         const YtDlpOutput::DownloadLine meaning = YtDlpOutput::readDownloadLine(line);
-        if (meaning.chatFile)
+        if (meaning.chatFile) {
             job->appendOutputFile(*meaning.chatFile);
+            // yt-dlp writes it as a partial file first: recorded, so that a crash leaves nothing behind for good.
+            if (RunRecord *record = m_locator.processes().record()) {
+                for (const QString &part : DownloadFolder::partFilesOf({*meaning.chatFile}))
+                    record->addPartialFile(part);
+            }
+        }
         if (const auto text = stepText(meaning.step))
             job->setStatusText(*text);
         if (meaning.title && !job->hasTitle())
@@ -392,6 +402,9 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         }
         if (converted.value && converted.value->summary)
             job->setSummary(*converted.value->summary);
+        if (converted.value && converted.value->longLinesSkipped > 0)
+            job->appendLog(u"Warning: "_s + ChatConverter::longLinesNote(converted.value->longLinesSkipped)
+                           + u" of the converted chat"_s);
 
         if (converted.value && !job->options().keepRawJson()) {
             auto removing = QtConcurrent::run([rawPath] { return QFile::remove(rawPath); });
