@@ -134,6 +134,12 @@ if [ -f "$complete_stamp" ]; then
 fi
 
 mkdir -p "$cache" "$stamps" "$sources" "$builds"
+# One build at a time in a cache: two would write the same folders.
+exec 9> "$cache/.prefix-build.lock"
+if ! flock -n 9; then
+    echo "another build of the prefix is running in $cache" >&2
+    exit 1
+fi
 
 if [ -f "$tarball" ]; then
     log "unpacking $tarball into $prefix"
