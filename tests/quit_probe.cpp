@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     AppServices services(arguments.at(1) + u"/preferences.json"_s, arguments.at(1) + u"/no-built-in-copy"_s);
     if (arguments.size() == 4)
         return 0;
-    services.settings().setYtDlpPath(QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"));
+    services.settings().setYtDlpPath(QStringLiteral(QUILLORY_FAKE_YTDLP));
     services.settings().setOutputDir(arguments.at(2));
     services.downloads().enqueue(u"https://www.youtube.com/watch?v=tree"_s,
                                  ChatOptions(ChatFormat::RawJson, false, false));

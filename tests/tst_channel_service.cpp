@@ -19,7 +19,7 @@ namespace {
 // Which yt-dlp the service finds.
 enum class Exe { Fake, Missing, Unstartable, Real };
 
-const QString fakePath = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakePath = QStringLiteral(QUILLORY_FAKE_YTDLP);
 
 const QString enterChannel = u"Enter a channel link or @handle."_s;
 const QString ytDlpMissing = u"yt-dlp could not be found. Check Settings → Download engine."_s;
@@ -199,6 +199,9 @@ class TestChannelService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows yt-dlp stand-in does not play channel look-ups");
+#endif
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         m_stateDir = m_dir.filePath(u"fake-state"_s);

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString defaultTitle = u"Nocna rozmowa o sieciach — na żywo"_s;
 const QString linkReason = u"That does not look like a YouTube link. Paste a video URL such as "
                            u"https://www.youtube.com/watch?v=…"_s;
@@ -707,6 +707,9 @@ private Q_SLOTS:
     // yt-dlp finished just as it was stopped: its whole chat stays, listed, and the card says so.
     void cancelThatComesTooLateKeepsTheChat()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a stop on Windows ends the tree at once: yt-dlp has no moment to finish after it");
+#endif
         DownloadJob *job = m_service->enqueue(watchUrl(u"cancelexit"_s), ChatOptions(ChatFormat::Csv, false, false));
         QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job), 30'000);
         QCOMPARE(job->outputFiles(), QStringList{chatPath(u"cancelexit"_s)});
@@ -725,6 +728,9 @@ private Q_SLOTS:
     // downloaded chat stays. The chat file is a named pipe here, so the conversion waits for the test.
     void cancelDuringConversionLeavesNoPartialOutput()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the held conversion needs a named pipe as the chat file, which Windows files cannot be");
+#endif
         DownloadJob *job = m_service->enqueue(watchUrl(u"fifochat"_s), ChatOptions(ChatFormat::Csv, false, false));
         QTRY_COMPARE_WITH_TIMEOUT(job->statusText(), u"Writing spreadsheet…"_s, 30'000);
         m_service->cancel(job);

@@ -57,7 +57,7 @@ public:
     {
     }
 
-    QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
+    QString path() const { return QStringLiteral(QUILLORY_FAKE_YTDLP); }
     QString downloadDir() const { return m_downloadDir; }
     YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
     QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }

@@ -8,7 +8,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using NativeSocket = SOCKET;
+#else
 #include <sys/socket.h>
+using NativeSocket = int;
+#endif
 
 using namespace Qt::StringLiterals;
 using YtDlpOutput::Step;
@@ -319,7 +325,8 @@ private Q_SLOTS:
                 if (failure == u"reset") {
                     // Closing with a zero linger time resets the connection.
                     const linger now{1, 0};
-                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                    ::setsockopt(NativeSocket(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                                 reinterpret_cast<const char *>(&now), sizeof now);
                     socket->abort();
                 } else if (failure == u"plain") {
                     socket->write("HTTP/1.0 200 OK\r\n\r\nnot a secure connection");

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString installedCannot = u"This copy of yt-dlp was installed by a package manager or pip, so it cannot update "
                                 u"itself. Update it with the tool that installed it, or download the latest yt-dlp "
                                 u"from github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below."_s;

@@ -62,8 +62,12 @@ QCoro::Task<ProcessStart> ChildProcesses::start(QProcess &process, QString progr
         co_return ProcessStart{false, u"could not create a private working folder in "_s + QDir::tempPath()};
 
     process.setWorkingDirectory(folder);
-    if (!treeOf(process))
-        new ProcessTree(process);
+    ProcessTree *tree = treeOf(process);
+    if (!tree)
+        tree = new ProcessTree(process);
+    // A process outside the tree would outlive the app in silence.
+    if (!tree->isReady())
+        co_return ProcessStart{false, u"could not tie the process to the app ("_s + tree->failure() + u")"_s};
     m_processes.removeIf([](const QPointer<QProcess> &known) { return !isRunning(known); });
     m_processes.append(&process);
     // Nothing of this object is touched after the wait.

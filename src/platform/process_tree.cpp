@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+using namespace Qt::StringLiterals;
+
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 
@@ -20,14 +22,26 @@
 #ifdef Q_OS_WIN
 
 // The job, and the start-up data that puts the process into it as it is created: assigning it after the
-// start would leave the moment in which yt-dlp.exe may already have started its second process.
+// start would leave the moment in which yt-dlp.exe may already have started its second process. The
+// attribute list names only the job, so one list serves every start of the process.
 struct ProcessTree::Job
 {
     HANDLE handle = nullptr;
     std::vector<char> attributes;
     STARTUPINFOEXW startupInfo{};
     bool attributesReady = false;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data()); }
 };
+
+namespace {
+
+QString lastError(const char *what)
+{
+    return QString::fromLatin1(what) + u": "_s + qt_error_string(int(GetLastError()));
+}
+
+} // namespace
 
 ProcessTree::ProcessTree(QProcess &process)
     : QObject(&process)
@@ -35,26 +49,36 @@ ProcessTree::ProcessTree(QProcess &process)
     , m_job(new Job)
 {
     m_job->handle = CreateJobObjectW(nullptr, nullptr);
-    if (!m_job->handle)
+    if (!m_job->handle) {
+        m_failure = lastError("CreateJobObject");
         return;
+    }
+    // Without kill-on-close the job would not end the tree with the app: no use starting in it.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(m_job->handle, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (!SetInformationJobObject(m_job->handle, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        m_failure = lastError("SetInformationJobObject");
+        return;
+    }
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    m_job->attributes.assign(size, 0);
+    if (!InitializeProcThreadAttributeList(m_job->list(), 1, 0, &size)) {
+        m_failure = lastError("InitializeProcThreadAttributeList");
+        return;
+    }
+    m_job->attributesReady = true;
+    if (!UpdateProcThreadAttribute(m_job->list(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &m_job->handle,
+                                   sizeof(HANDLE), nullptr, nullptr)) {
+        m_failure = lastError("UpdateProcThreadAttribute");
+        return;
+    }
 
     process.setCreateProcessArgumentsModifier([job = m_job](QProcess::CreateProcessArguments *arguments) {
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        job->attributes.assign(size, 0);
-        auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(job->attributes.data());
-        if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
-            return;
-        job->attributesReady = true;
-        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job->handle, sizeof(HANDLE),
-                                       nullptr, nullptr))
-            return;
         job->startupInfo.StartupInfo = *arguments->startupInfo;
         job->startupInfo.StartupInfo.cb = sizeof(STARTUPINFOEXW);
-        job->startupInfo.lpAttributeList = list;
+        job->startupInfo.lpAttributeList = job->list();
         arguments->startupInfo = &job->startupInfo.StartupInfo;
         arguments->flags |= EXTENDED_STARTUPINFO_PRESENT;
     });
@@ -66,7 +90,7 @@ ProcessTree::~ProcessTree()
     if (m_job->handle)
         CloseHandle(m_job->handle);
     if (m_job->attributesReady)
-        DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_job->attributes.data()));
+        DeleteProcThreadAttributeList(m_job->list());
     delete m_job;
 }
 
@@ -165,6 +189,16 @@ void ProcessTree::signalTree(int signal)
 }
 
 #endif
+
+bool ProcessTree::isReady() const
+{
+    return m_failure.isEmpty();
+}
+
+QString ProcessTree::failure() const
+{
+    return m_failure;
+}
 
 void ProcessTree::terminate()
 {

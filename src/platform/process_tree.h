@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class QProcess;
 
@@ -20,6 +21,11 @@ public:
     explicit ProcessTree(QProcess &process);
     ~ProcessTree() override;
 
+    // Whether a process started now is tied to the app; when not, failure() says what went wrong and the
+    // process must not be started.
+    bool isReady() const;
+    QString failure() const;
+
     // Asks the whole tree to end (SIGTERM to the group); on Windows it ends at once.
     void terminate();
     // Ends the whole tree at once.
@@ -29,6 +35,7 @@ private:
     void signalTree(int signal);
 
     QProcess &m_process;
+    QString m_failure;
 #ifdef Q_OS_WIN
     struct Job;
     Job *m_job = nullptr;
