@@ -18,19 +18,53 @@
 
 using namespace Qt::StringLiterals;
 
-YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote)
+YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote,
+                                 bool customPathFailed)
     : m_path(path)
     , m_source(source)
     , m_customPathNote(customPathNote)
+    , m_customPathFailed(customPathFailed)
 {
 }
 
-YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote)
+YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote, bool customPathFailed)
 {
     YtDlpResolution resolution;
     resolution.m_customPathNote = customPathNote;
+    resolution.m_customPathFailed = customPathFailed;
     return resolution;
 }
+
+namespace {
+
+// What the settings page says of a chosen path that is passed over, and of what runs instead.
+QString ignoredNote(const QString &why, YtDlpSource::Value instead)
+{
+    switch (instead) {
+    case YtDlpSource::Bundled:
+        return why + u", so it is ignored and the built-in copy is used."_s;
+    case YtDlpSource::SystemPath:
+        return why + u", so it is ignored and yt-dlp found on your PATH is used."_s;
+    default:
+        return why + u", so it is ignored."_s;
+    }
+}
+
+// yt-dlp answers --version with its release date ("2023.03.04"); another program that exits 0 prints its name.
+bool looksLikeYtDlpVersion(const QString &version)
+{
+    return !version.isEmpty() && version.front().isDigit();
+}
+
+struct CustomPathState
+{
+    bool exists = false;
+    bool isFile = false;
+    QDateTime modified;
+    qint64 size = -1;
+};
+
+} // namespace
 
 YtDlpLocator::YtDlpLocator(const QString &assetPath, const QString &assetVersion, QObject *parent)
     : QObject(parent)
@@ -106,28 +140,55 @@ QCoro::Task<> YtDlpLocator::untilFree()
 QCoro::Task<YtDlpResolution> YtDlpLocator::lookUp(QString customPath, bool waitForHold)
 {
     const QString custom = customPath.trimmed();
-    QString note;
+    // Said of a chosen path that is passed over; the note names what runs instead once that is known.
+    QString ignoredBecause;
+    QString failedNote;
     if (!custom.isEmpty()) {
         // A path on a network drive that is gone may take long to answer: asked off the window's thread.
-        auto check = QtConcurrent::run([custom] { return QFileInfo(custom).isFile(); });
-        const bool isFile = co_await check;
-        if (isFile) {
-            const std::optional<QString> refusal = programRefusal(custom, m_rules);
-            if (!refusal)
-                co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
-            note = *refusal;
+        auto check = QtConcurrent::run([custom] {
+            const QFileInfo info(custom);
+            return CustomPathState{info.exists(), info.isFile(), info.lastModified(), info.size()};
+        });
+        const CustomPathState state = co_await check;
+        if (!state.exists) {
+            ignoredBecause = u"The chosen yt-dlp no longer exists"_s;
+        } else if (!state.isFile) {
+            ignoredBecause = u"The chosen yt-dlp is a folder, not a file"_s;
+        } else if (const std::optional<QString> refusal = programRefusal(custom, m_rules)) {
+            failedNote = *refusal;
+        } else if (custom == m_runnableCustom && state.modified == m_runnableCustomModified
+                   && state.size == m_runnableCustomSize) {
+            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
+        } else if (co_await runsAsYtDlp(custom)) {
+            m_runnableCustom = custom;
+            m_runnableCustomModified = state.modified;
+            m_runnableCustomSize = state.size;
+            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
+        } else {
+            failedNote = u"This file cannot be run as yt-dlp: it did not start, or did not answer --version as "
+                         u"yt-dlp does, so the app does not use it."_s;
         }
     }
+    const bool failed = !failedNote.isEmpty();
+    const auto note = [&](YtDlpSource::Value instead) {
+        return failed ? failedNote : ignoredBecause.isEmpty() ? QString() : ignoredNote(ignoredBecause, instead);
+    };
 
     if (waitForHold)
         co_await untilFree();
     if (const auto bundled = co_await ensureBundledExtracted())
-        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note);
+        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note(YtDlpSource::Bundled), failed);
 
     if (const auto onPath = co_await findExecutableOnPath(u"yt-dlp"_s))
-        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note);
+        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note(YtDlpSource::SystemPath), failed);
 
-    co_return YtDlpResolution::notFound(note);
+    co_return YtDlpResolution::notFound(note(YtDlpSource::Missing), failed);
+}
+
+QCoro::Task<bool> YtDlpLocator::runsAsYtDlp(QString path)
+{
+    const std::optional<QString> answer = co_await version(path);
+    co_return answer && looksLikeYtDlpVersion(*answer);
 }
 
 namespace {

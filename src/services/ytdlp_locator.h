@@ -4,6 +4,7 @@
 #include "platform/executable_search.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,24 +26,29 @@ class YtDlpResolution
     QML_VALUE_TYPE(ytDlpResolution)
     Q_PROPERTY(QString path READ pathOrEmpty CONSTANT)
     Q_PROPERTY(YtDlpSource::Value source READ source CONSTANT)
-    // Why the copy chosen in Settings was passed over although it exists, in words for the settings page;
-    // empty when it is used, or when none is chosen or it does not exist.
+    // Why the copy chosen in Settings was passed over, in words for the settings page; empty when it is used
+    // or none is chosen.
     Q_PROPERTY(QString customPathNote READ customPathNote CONSTANT)
+    // The chosen copy is a file that cannot serve as yt-dlp: refused, or it did not answer --version.
+    Q_PROPERTY(bool customPathFailed READ customPathFailed CONSTANT)
 
 public:
     YtDlpResolution() = default;
-    YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote = QString());
-    static YtDlpResolution notFound(const QString &customPathNote = QString());
+    YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote = QString(),
+                    bool customPathFailed = false);
+    static YtDlpResolution notFound(const QString &customPathNote = QString(), bool customPathFailed = false);
 
     std::optional<QString> path() const { return m_path; }
     QString pathOrEmpty() const { return m_path.value_or(QString()); }
     YtDlpSource::Value source() const { return m_source; }
     QString customPathNote() const { return m_customPathNote; }
+    bool customPathFailed() const { return m_customPathFailed; }
 
 private:
     std::optional<QString> m_path;
     YtDlpSource::Value m_source = YtDlpSource::Missing;
     QString m_customPathNote;
+    bool m_customPathFailed = false;
 };
 
 // Decides which yt-dlp executable runs: the user's chosen copy, then the built-in copy (extracted
@@ -115,6 +121,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<YtDlpResolution> lookUp(QString customPath, bool waitForHold);
     QCoro::Task<std::optional<QString>> ensureBundledExtracted();
+    // Whether the chosen file starts and answers --version as yt-dlp does; remembered while the file is unchanged.
+    QCoro::Task<bool> runsAsYtDlp(QString path);
 
     QString m_assetPath;
     QString m_assetVersion;
@@ -124,4 +132,8 @@ private:
     bool m_extracting = false;
     QUrl m_releaseAddress;
     int m_holds = 0;
+    // The chosen file that last answered --version, as it was then.
+    QString m_runnableCustom;
+    QDateTime m_runnableCustomModified;
+    qint64 m_runnableCustomSize = -1;
 };

@@ -440,6 +440,30 @@ TestCase {
         }
     }
 
+    // A chosen file that does not run as yt-dlp turns the card red and says so; a chosen path that is gone says
+    // that it is ignored. Either way the built-in copy runs meanwhile.
+    function test_aChosenCopyThatCannotRun_data() {
+        return [
+            { tag: "another program", script: "echo 'ls (GNU coreutils) 9.1'", red: true,
+              note: "This file cannot be run as yt-dlp: it did not start, or did not answer --version as yt-dlp does, so the app does not use it." },
+            { tag: "gone", script: "", red: false,
+              note: "The chosen yt-dlp no longer exists, so it is ignored and the built-in copy is used." },
+        ]
+    }
+    function test_aChosenCopyThatCannotRun(data) {
+        const path = data.script !== "" ? FakeYtDlp.writeScript("not-yt-dlp", data.script)
+                                        : FakeYtDlp.downloadDir + "/gone/yt-dlp"
+        settings.setYtDlpPath(path)
+        const page = makePage({ locator: FakeYtDlp.bundledLocator })
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using the built-in copy")
+        sameColor(child(page, "engineStatus").color, data.red ? "#B91C1C" : "#15803D", "status colour")
+        compare(child(page, "engineIcon").name, data.red ? "error" : "check_circle")
+        verify(child(page, "customPathNote").visible)
+        compare(child(page, "customPathNoteText").text, data.note)
+        compare(child(page, "customPathNoteIcon").name, data.red ? "error" : "info")
+    }
+
     // Opened from a failed download that an update would likely fix.
     function test_showEngineUpdateFocusesTheButton() {
         const page = makePage()

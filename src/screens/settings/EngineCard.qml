@@ -16,6 +16,8 @@ AppCard {
     required property YtDlpLocator locator
     readonly property string customPath: settings.ytDlpPath
     readonly property bool found: engine.resolution.path !== ""
+    // Red when nothing runs, and when the user's own copy cannot: another copy may run meanwhile.
+    readonly property bool healthy: found && !engine.resolution.customPathFailed
     // Give "Update yt-dlp" the keyboard focus as soon as the check shows it.
     property bool focusUpdatePending: false
 
@@ -115,14 +117,14 @@ AppCard {
             objectName: "engineStatus"
             Layout.fillWidth: true
             visible: !engine.checking
-            color: card.found ? Theme.success : Theme.failure
+            color: card.healthy ? Theme.success : Theme.failure
 
             RowLayout {
                 spacing: 10
 
                 MaterialIcon {
                     objectName: "engineIcon"
-                    name: card.found ? "check_circle" : "error"
+                    name: card.healthy ? "check_circle" : "error"
                     size: 18
                     color: statusBox.color
                 }
@@ -266,10 +268,11 @@ AppCard {
             spacing: 8
 
             MaterialIcon {
+                objectName: "customPathNoteIcon"
                 Layout.alignment: Qt.AlignTop
-                name: "error"
+                name: engine.resolution.customPathFailed ? "error" : "info"
                 size: 16
-                color: Theme.failure
+                color: engine.resolution.customPathFailed ? Theme.failure : Theme.muted
             }
             Label {
                 objectName: "customPathNoteText"
