@@ -112,59 +112,39 @@ private Q_SLOTS:
 
     void cleanup() { qputenv("PATH", m_originalPath); }
 
-    // A chosen copy runs only when it is a file that answers --version as yt-dlp does; otherwise the built-in copy
-    // runs, and the note says why, for the settings page, which shows a copy that cannot run in red.
+    // A chosen path that is gone or a folder is passed over with a note that says so, for the settings page.
     void customPath_data()
     {
         QTest::addColumn<QString>("custom");
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("note");
-        QTest::addColumn<bool>("failed");
-        const QString cannotRun = u"This file cannot be run as yt-dlp: it did not start, or did not answer --version "
-                                  u"as yt-dlp does, so the app does not use it."_s;
-        // YTDLP stands for a working copy, GONE for a deleted file, DIR for a folder; the others are files of
-        // their own.
-        QTest::newRow("working copy with blanks around it") << u"  YTDLP \t"_s << true << QString() << false;
-        QTest::newRow("working copy") << u"YTDLP"_s << true << QString() << false;
+        // FILE stands for an existing file, GONE for a deleted one, DIR for a folder.
+        QTest::newRow("existing file with blanks around it") << u"  FILE \t"_s << true << QString();
+        QTest::newRow("existing file") << u"FILE"_s << true << QString();
         QTest::newRow("deleted file") << u"GONE"_s << false
                                       << u"The chosen yt-dlp no longer exists, so it is ignored and the built-in "
-                                         u"copy is used."_s
-                                      << false;
+                                         u"copy is used."_s;
         QTest::newRow("folder") << u"DIR"_s << false
                                 << u"The chosen yt-dlp is a folder, not a file, so it is ignored and the built-in "
-                                   u"copy is used."_s
-                                << false;
-        QTest::newRow("plain text file") << u"TEXT"_s << false << cannotRun << true;
-        QTest::newRow("another program") << u"OTHER"_s << false << cannotRun << true;
-        QTest::newRow("fails --version") << u"BROKEN"_s << false << cannotRun << true;
-        QTest::newRow("none") << u""_s << false << QString() << false;
-        QTest::newRow("only blanks") << u"   "_s << false << QString() << false;
+                                   u"copy is used."_s;
+        QTest::newRow("none") << u""_s << false << QString();
+        QTest::newRow("only blanks") << u"   "_s << false << QString();
     }
     void customPath()
     {
         QFETCH(QString, custom);
         QFETCH(bool, chosen);
         QFETCH(QString, note);
-        QFETCH(bool, failed);
-        const QString file = script(u"custom"_s, "echo 2024.04.09");
+        const QString file = script(u"custom"_s, "exit 0");
         const QString gone = m_files.filePath(u"custom/deleted-yt-dlp"_s);
         writeFile(gone, "x");
         QFile::remove(gone);
-        const QString text = m_files.filePath(u"notes.txt"_s);
-        writeFile(text, "yt-dlp\n");
-        const QString other = script(u"other"_s, "echo 'ls (GNU coreutils) 9.1'");
-        const QString broken = script(u"broken"_s, "echo 2024.04.09; exit 2");
-        custom.replace(u"YTDLP"_s, file)
-            .replace(u"GONE"_s, gone)
-            .replace(u"DIR"_s, m_files.path())
-            .replace(u"TEXT"_s, text)
-            .replace(u"OTHER"_s, other)
-            .replace(u"BROKEN"_s, broken);
+        custom.replace(u"FILE"_s, file).replace(u"GONE"_s, gone).replace(u"DIR"_s, m_files.path());
 
         YtDlpLocator locator(m_asset);
         const YtDlpResolution resolution = await(locator.resolve(custom));
         QCOMPARE(resolution.customPathNote(), note);
-        QCOMPARE(resolution.customPathFailed(), failed);
+        QVERIFY(!resolution.customPathFailed());
         if (chosen) {
             QCOMPARE(resolution.source(), YtDlpSource::UserConfigured);
             QCOMPARE(resolution.path(), std::optional<QString>(file));
@@ -174,24 +154,6 @@ private Q_SLOTS:
             QCOMPARE(resolution.source(), YtDlpSource::Bundled);
             QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
         }
-    }
-
-    // The chosen copy answers --version once while it stays the same file; a changed file is asked again.
-    void aWorkingChoiceIsAskedOnceWhileUnchanged()
-    {
-        const QString counter = m_files.filePath(u"asked"_s);
-        QFile::remove(counter);
-        const QString file = script(u"counted"_s, "echo x >> '" + counter.toUtf8() + "'; echo 2024.04.09");
-        YtDlpLocator locator(m_asset);
-        QCOMPARE(await(locator.resolve(file)).source(), YtDlpSource::UserConfigured);
-        QCOMPARE(await(locator.resolve(file)).source(), YtDlpSource::UserConfigured);
-        QCOMPARE(readFile(counter), QByteArray("x\n"));
-
-        // Replaced by a file that does not answer (of another size): the next lookup finds out.
-        writeFile(file, "#!/bin/sh\nexit 1\n", true);
-        const YtDlpResolution after = await(locator.resolve(file));
-        QCOMPARE(after.source(), YtDlpSource::Bundled);
-        QVERIFY(after.customPathFailed());
     }
 
     void extractsOnceAndKeepsAnEqualSizeCopy()

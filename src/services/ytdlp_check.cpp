@@ -7,6 +7,15 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString cannotRunNote = u"This file cannot be run as yt-dlp: it did not start, or did not answer --version as "
+                              u"yt-dlp does."_s;
+
+} // namespace
+
 void YtDlpCheck::check(const QString &customPath)
 {
     if (!m_locator)
@@ -23,7 +32,7 @@ QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
 {
     const QPointer<YtDlpCheck> self(this);
     YtDlpLocator *locator = m_locator;
-    const YtDlpResolution resolution = co_await locator->resolve(customPath);
+    YtDlpResolution resolution = co_await locator->resolve(customPath);
     if (!self || generation != m_generation)
         co_return; // its owner is gone, or a newer check has taken over
 
@@ -34,6 +43,12 @@ QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
         version = co_await locator->version(*path);
         if (!self || generation != m_generation)
             co_return;
+        // The user's own file shows green only when it really runs as yt-dlp.
+        if (resolution.source() == YtDlpSource::UserConfigured
+            && !(version && YtDlpResolution::looksLikeYtDlpVersion(*version))) {
+            resolution = YtDlpResolution(*path, YtDlpSource::UserConfigured, cannotRunNote, true);
+            version.reset();
+        }
         canUpdate = resolution.source() == YtDlpSource::Bundled;
         if (!canUpdate) {
             const YtDlpCopy::Kind kind = co_await QtConcurrent::run(YtDlpCopy::kindOf, *path);

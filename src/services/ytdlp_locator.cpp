@@ -35,6 +35,11 @@ YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote, bool cu
     return resolution;
 }
 
+bool YtDlpResolution::looksLikeYtDlpVersion(const QString &version)
+{
+    return !version.isEmpty() && version.front().isDigit();
+}
+
 namespace {
 
 // What the settings page says of a chosen path that is passed over, and of what runs instead.
@@ -50,18 +55,10 @@ QString ignoredNote(const QString &why, YtDlpSource::Value instead)
     }
 }
 
-// yt-dlp answers --version with its release date ("2023.03.04"); another program that exits 0 prints its name.
-bool looksLikeYtDlpVersion(const QString &version)
-{
-    return !version.isEmpty() && version.front().isDigit();
-}
-
 struct CustomPathState
 {
     bool exists = false;
     bool isFile = false;
-    QDateTime modified;
-    qint64 size = -1;
 };
 
 } // namespace
@@ -142,12 +139,12 @@ QCoro::Task<YtDlpResolution> YtDlpLocator::lookUp(QString customPath, bool waitF
     const QString custom = customPath.trimmed();
     // Said of a chosen path that is passed over; the note names what runs instead once that is known.
     QString ignoredBecause;
-    QString failedNote;
+    QString refusedNote;
     if (!custom.isEmpty()) {
         // A path on a network drive that is gone may take long to answer: asked off the window's thread.
         auto check = QtConcurrent::run([custom] {
             const QFileInfo info(custom);
-            return CustomPathState{info.exists(), info.isFile(), info.lastModified(), info.size()};
+            return CustomPathState{info.exists(), info.isFile()};
         });
         const CustomPathState state = co_await check;
         if (!state.exists) {
@@ -155,40 +152,25 @@ QCoro::Task<YtDlpResolution> YtDlpLocator::lookUp(QString customPath, bool waitF
         } else if (!state.isFile) {
             ignoredBecause = u"The chosen yt-dlp is a folder, not a file"_s;
         } else if (const std::optional<QString> refusal = programRefusal(custom, m_rules)) {
-            failedNote = *refusal;
-        } else if (custom == m_runnableCustom && state.modified == m_runnableCustomModified
-                   && state.size == m_runnableCustomSize) {
-            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
-        } else if (co_await runsAsYtDlp(custom)) {
-            m_runnableCustom = custom;
-            m_runnableCustomModified = state.modified;
-            m_runnableCustomSize = state.size;
-            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
+            refusedNote = *refusal;
         } else {
-            failedNote = u"This file cannot be run as yt-dlp: it did not start, or did not answer --version as "
-                         u"yt-dlp does, so the app does not use it."_s;
+            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
         }
     }
-    const bool failed = !failedNote.isEmpty();
+    const bool refused = !refusedNote.isEmpty();
     const auto note = [&](YtDlpSource::Value instead) {
-        return failed ? failedNote : ignoredBecause.isEmpty() ? QString() : ignoredNote(ignoredBecause, instead);
+        return refused ? refusedNote : ignoredBecause.isEmpty() ? QString() : ignoredNote(ignoredBecause, instead);
     };
 
     if (waitForHold)
         co_await untilFree();
     if (const auto bundled = co_await ensureBundledExtracted())
-        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note(YtDlpSource::Bundled), failed);
+        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note(YtDlpSource::Bundled), refused);
 
     if (const auto onPath = co_await findExecutableOnPath(u"yt-dlp"_s))
-        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note(YtDlpSource::SystemPath), failed);
+        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note(YtDlpSource::SystemPath), refused);
 
-    co_return YtDlpResolution::notFound(note(YtDlpSource::Missing), failed);
-}
-
-QCoro::Task<bool> YtDlpLocator::runsAsYtDlp(QString path)
-{
-    const std::optional<QString> answer = co_await version(path);
-    co_return answer && looksLikeYtDlpVersion(*answer);
+    co_return YtDlpResolution::notFound(note(YtDlpSource::Missing), refused);
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include "platform/executable_search.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,7 +28,8 @@ class YtDlpResolution
     // Why the copy chosen in Settings was passed over, in words for the settings page; empty when it is used
     // or none is chosen.
     Q_PROPERTY(QString customPathNote READ customPathNote CONSTANT)
-    // The chosen copy is a file that cannot serve as yt-dlp: refused, or it did not answer --version.
+    // The chosen copy is a file that cannot serve as yt-dlp: refused, or (after the settings page's check) it did
+    // not answer --version as yt-dlp does.
     Q_PROPERTY(bool customPathFailed READ customPathFailed CONSTANT)
 
 public:
@@ -43,6 +43,9 @@ public:
     YtDlpSource::Value source() const { return m_source; }
     QString customPathNote() const { return m_customPathNote; }
     bool customPathFailed() const { return m_customPathFailed; }
+
+    // yt-dlp answers --version with its release date ("2023.03.04"); another program that exits 0 prints its name.
+    static bool looksLikeYtDlpVersion(const QString &version);
 
 private:
     std::optional<QString> m_path;
@@ -121,8 +124,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<YtDlpResolution> lookUp(QString customPath, bool waitForHold);
     QCoro::Task<std::optional<QString>> ensureBundledExtracted();
-    // Whether the chosen file starts and answers --version as yt-dlp does; remembered while the file is unchanged.
-    QCoro::Task<bool> runsAsYtDlp(QString path);
 
     QString m_assetPath;
     QString m_assetVersion;
@@ -132,8 +133,4 @@ private:
     bool m_extracting = false;
     QUrl m_releaseAddress;
     int m_holds = 0;
-    // The chosen file that last answered --version, as it was then.
-    QString m_runnableCustom;
-    QDateTime m_runnableCustomModified;
-    qint64 m_runnableCustomSize = -1;
 };

@@ -441,12 +441,15 @@ TestCase {
     }
 
     // A chosen file that does not run as yt-dlp turns the card red and says so; a chosen path that is gone says
-    // that it is ignored. Either way the built-in copy runs meanwhile.
+    // that it is ignored, and the built-in copy runs.
     function test_aChosenCopyThatCannotRun_data() {
+        const cannotRun = "This file cannot be run as yt-dlp: it did not start, or did not answer --version as yt-dlp does."
         return [
-            { tag: "another program", script: "echo 'ls (GNU coreutils) 9.1'", red: true,
-              note: "This file cannot be run as yt-dlp: it did not start, or did not answer --version as yt-dlp does, so the app does not use it." },
-            { tag: "gone", script: "", red: false,
+            { tag: "another program", script: "echo 'ls (GNU coreutils) 9.1'", red: true, note: cannotRun,
+              label: "Using your chosen copy" },
+            { tag: "fails --version", script: "echo 2024.04.09; exit 2", red: true, note: cannotRun,
+              label: "Using your chosen copy" },
+            { tag: "gone", script: "", red: false, label: "Using the built-in copy",
               note: "The chosen yt-dlp no longer exists, so it is ignored and the built-in copy is used." },
         ]
     }
@@ -456,7 +459,7 @@ TestCase {
         settings.setYtDlpPath(path)
         const page = makePage({ locator: FakeYtDlp.bundledLocator })
         checked(page)
-        compare(child(page, "engineLabel").text, "Using the built-in copy")
+        compare(child(page, "engineLabel").text, data.label)
         sameColor(child(page, "engineStatus").color, data.red ? "#B91C1C" : "#15803D", "status colour")
         compare(child(page, "engineIcon").name, data.red ? "error" : "check_circle")
         verify(child(page, "customPathNote").visible)
