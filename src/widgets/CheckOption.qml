@@ -32,6 +32,8 @@ T.Control {
     Accessible.onToggleAction: toggled(!checked)
     Accessible.onPressAction: toggled(!checked)
     Keys.onSpacePressed: toggled(!checked)
+    Keys.onReturnPressed: toggled(!checked)
+    Keys.onEnterPressed: toggled(!checked)
 
     background: OptionRowHighlight {
         focused: control.visualFocus
