@@ -111,6 +111,7 @@ T.Control {
 
         background: StateLayer {
             radius: width / 2
+            ring: false
             color: box.checked ? Theme.checkboxFill : Theme.onSurface
             hovered: box.hovered
             pressed: box.down

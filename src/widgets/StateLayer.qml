@@ -8,6 +8,7 @@ import Quillory
 //   ringColor                     the focus ring's colour (the text buttons' colour)
 //   ringOutside                   the ring lies just outside the control (true), or just inside it where
 //                                 something around the control would clip it
+//   ring                          whether it draws the focus ring (true)
 //   hovered, focused, pressed     the control's state
 Item {
     id: layer
@@ -15,6 +16,8 @@ Item {
     property color color
     property color ringColor: Theme.textButtonForeground
     property bool ringOutside: true
+    // False where the control draws its ring itself.
+    property bool ring: true
     property real radius: 0
     property bool hovered
     property bool focused
@@ -29,8 +32,9 @@ Item {
         visible: opacity > 0
     }
     FocusRing {
+        objectName: layer.ring ? "focusRing" : ""
         anchors.margins: layer.ringOutside ? -3 : 2
-        shown: layer.focused
+        shown: layer.focused && layer.ring
         radius: Math.max(0, layer.radius + (layer.ringOutside ? 3 : -2))
         border.color: layer.ringColor
     }

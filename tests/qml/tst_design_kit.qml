@@ -296,7 +296,7 @@ TestCase {
         const onHeader = ["#001A4D", "#002E7D"]
         for (const name of ["filled", "textButton", "selectedChip", "chip", "option", "pasteButton", "settingsButton"]) {
             const control = findChild(root, name)
-            const ring = findChild(control.background, "focusRing")
+            const ring = findChild(control, "focusRing")
             verify(ring, name + " has a focus ring")
             verify(!ring.visible, name + " shows its ring without the focus")
             control.forceActiveFocus(Qt.TabFocusReason)
