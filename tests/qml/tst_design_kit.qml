@@ -125,6 +125,9 @@ TestCase {
         sameColor(card.background.color, Theme.cardColor, "card")
         compare(card.background.radius, Theme.cardRadius)
         compare(card.background.border.width, Theme.cardBorderWidth)
+        // A shadow without a layer, so that a long queue of cards costs no texture each.
+        compare(findChild(card.background, "keyShadow").visible, Theme.cardElevation > 0)
+        verify(!card.background.layer.enabled)
         compare(findChild(root, "cardColumn").width, card.width - 32)
 
         // A chip shows its selection only through `selected`, which its owner sets.
