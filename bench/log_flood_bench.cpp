@@ -58,7 +58,7 @@ double fakeAloneSeconds(const QString &folder, int lines)
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QStringList arguments = DownloadService::buildArgs(
-        ChatOptions(ChatFormat::RawJson, false, false), QDir(folder).filePath(u"%(title)s [%(id)s].%(ext)s"_s),
+        ChatOptions(ChatFormat::RawJson, false, false), DownloadService::outputTemplate(folder, 5, false),
         floodUrl(lines));
     QElapsedTimer clock;
     clock.start();

@@ -27,6 +27,11 @@
 #                                             with the keyboard: a saved channel's tile open on its live
 #                                             and replay streams, then an add that failed and a tile
 #                                             whose listing failed
+#   tools/screenshots.sh [OUT_DIR] keyboard   in each theme: a queue of six downloads with its summary line
+#                                             ("Running 5 of 6 · 1 failed"); the focus ring on the Download
+#                                             button and on a chip; the running card that the summary line
+#                                             scrolls to; on the favourites page the ring on Add, a tile with
+#                                             an upcoming stream, and the ring on the back button
 #   tools/screenshots.sh [OUT_DIR] folders    the app's own folder dialog from the home page's "Change"
 #                                             in each theme, listing and with a name it refuses; then
 #                                             GTK's dialog in its place (QT_QPA_PLATFORMTHEME=gtk3, which
@@ -218,10 +223,58 @@ shot "favourites-$mode"
 xdotool type --delay 2 "@missing"
 xdotool key Return
 sleep 1.5
-# Over Add, the open tile's Refresh, Remove and its four Download buttons to the second tile.
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+# Over Add, the open tile's Refresh, Remove and its three Download buttons (the upcoming stream has
+# none) to the second tile.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
 shot "favourites-$mode-errors"
+SCRIPT
+    done
+    ;;
+keyboard)
+    for mode in light dark classic highContrast; do
+        studio='{\"channelId\":\"studio\",\"name\":\"Night Studio\",\"channelUrl\":\"https://www.youtube.com/@nightstudio\"}'
+        scratch_home "$mode" "$fake_ytdlp,\"favourite_channels\":[\"$studio\"]"
+        drive_app <<'SCRIPT'
+queue() { xdotool type --delay 2 "https://www.youtube.com/watch?v=$1"; xdotool key Return; sleep "$2"; }
+queue ok 2
+queue ok 2
+queue private 2
+queue ok 2
+queue stream 2
+queue 'stream&name=waiting' 1
+xdotool mousemove 1030 1230
+sleep 1
+shot "keyboard-$mode-summary"
+# The link box keeps the focus: over its Paste button to Download, then to the first chip.
+xdotool key Tab Tab
+sleep 0.5
+shot "keyboard-$mode-download"
+xdotool key Tab
+sleep 0.5
+shot "keyboard-$mode-chip"
+# The summary line at the top of the queue shows the running card.
+xdotool mousemove 120 476 click 1
+sleep 1
+xdotool mousemove 1030 1230
+sleep 1
+shot "keyboard-$mode-running"
+# The favourites page: its add box has the focus; Tab to Add, then to the tile, opened on its streams,
+# one of them upcoming; back on the tile's header.
+xdotool key Home
+xdotool mousemove 902 41 click 1
+sleep 1.5
+xdotool mousemove 1030 1230
+xdotool key Tab
+sleep 0.5
+shot "keyboard-$mode-add"
+xdotool key Tab space
+sleep 2
+shot "keyboard-$mode-favourites"
+# Back to the add box, then over it to the back button.
+xdotool key shift+Tab shift+Tab shift+Tab
+sleep 0.5
+shot "keyboard-$mode-back"
 SCRIPT
     done
     ;;
@@ -256,7 +309,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders|advice]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders|advice|keyboard]" >&2
     exit 2
     ;;
 esac

@@ -22,7 +22,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
+// yt-dlp cuts a field by bytes before it swaps the characters that a file name refuses for look-alikes of
+// three bytes each ("/" for "⧸"), so the title is swapped first, into a field of its own that the metadata
+// file leaves out ("__" fields are private), and that field is cut.
+const QString fileTitleField = u"__file_title"_s;
+const QString fileTitleFromTitle = u"%(title)S:(?P<"_s + fileTitleField + u">.+)"_s;
+constexpr int nameLimit = 255;        // bytes of a name on Linux; characters of one on Windows
+constexpr int windowsPathLimit = 259; // characters of a whole path without its final null
+constexpr int youTubeIdLength = 11;
+// ".live_chat.json.part-Frag<n>.part" and ".info.json.<8 letters>.tmp", with room for a fragment number of ten
+// digits.
+constexpr int longestEnding = 40;
 const QString cancelledText = u"Cancelled"_s;
 const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
 
@@ -78,6 +88,7 @@ DownloadJob *DownloadService::enqueue(const QString &url, const ChatOptions &opt
     auto *job = new DownloadJob(u"job_"_s + QString::number(m_nextJobNumber++), url.trimmed(), options, this);
     adopt(job);
     m_jobs->prepend(job);
+    updateHasFinished();
     pump();
     return job;
 }
@@ -147,13 +158,35 @@ QStringList DownloadService::buildArgs(const ChatOptions &options, const QString
 {
     // A watch link may name a playlist beside the video: only the video counts. yt-dlp.exe writes to a pipe
     // in the ANSI code page and drops what it cannot encode, so its output is asked for in UTF-8.
-    QStringList args{u"--skip-download"_s, u"--no-warnings"_s, u"--newline"_s,   u"--write-subs"_s,
-                     u"--sub-langs"_s,     u"live_chat"_s,     u"--no-playlist"_s, u"--encoding"_s,
-                     u"utf-8"_s};
+    QStringList args{u"--skip-download"_s, u"--no-warnings"_s,    u"--newline"_s,   u"--write-subs"_s,
+                     u"--sub-langs"_s,     u"live_chat"_s,        u"--no-playlist"_s, u"--encoding"_s,
+                     u"utf-8"_s,           u"--parse-metadata"_s, fileTitleFromTitle};
     if (options.writeInfoJson())
         args.append(u"--write-info-json"_s);
     args << u"--output"_s << outputTemplate << url;
     return args;
+}
+
+int DownloadService::titleBytes(const QString &folder, qsizetype videoIdLength, bool windowsPaths)
+{
+    // A cut by UTF-8 bytes is never longer in UTF-16 characters either, so one figure serves both limits.
+    const int idPart = int(std::max<qsizetype>(videoIdLength, youTubeIdLength)) + 3; // " [" + id + "]"
+    int bytes = nameLimit - idPart - longestEnding;
+    if (windowsPaths) {
+        const bool endsWithSeparator = folder.endsWith(u'/') || folder.endsWith(u'\\');
+        const int folderPart = int(folder.size()) + (endsWithSeparator ? 0 : 1);
+        bytes = std::min(bytes, windowsPathLimit - folderPart - idPart - longestEnding);
+    }
+    return std::max(bytes, 0);
+}
+
+QString DownloadService::outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths)
+{
+    // A title too long for the folder still ends in " [<id>]", so its files stay findable.
+    const QString name = u"%("_s + fileTitleField + u",title)."_s
+        + QString::number(titleBytes(folder, videoIdLength, windowsPaths)) + u"B [%(id)s].%(ext)s"_s;
+    // yt-dlp expands "%" anywhere in the template: a folder named "50%" or "%(id)s" must stay as named.
+    return joinPath(QString(folder).replace(u'%', u"%%"_s), name);
 }
 
 QCoro::Task<> DownloadService::pump()
@@ -176,7 +209,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
 {
     const QPointer<DownloadService> self(this);
     setBusy(true);
-    m_runningJob = job;
+    setRunningJob(job);
     job->setStatus(JobStatus::Running, u"Locating yt-dlp…"_s);
     const auto finish = qScopeGuard([this, self, job] {
         if (!self)
@@ -187,7 +220,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         m_process = nullptr;
         m_conversionStop.reset();
         m_cancelledFiles.clear();
-        m_runningJob = nullptr;
+        setRunningJob(nullptr);
         // A job removed while its yt-dlp was still ending is freed only now.
         if (!m_jobs->jobs().contains(job))
             job->deleteLater();
@@ -226,9 +259,14 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-    // yt-dlp expands "%" anywhere in the template: a folder named "50%" or "%(id)s" must stay as named.
-    const QString escapedFolder = QString(folder).replace(u'%', u"%%"_s);
-    const QStringList arguments = buildArgs(job->options(), joinPath(escapedFolder, outputTemplateName), job->url());
+#ifdef Q_OS_WIN
+    constexpr bool windowsPaths = true;
+#else
+    constexpr bool windowsPaths = false;
+#endif
+    const qsizetype idLength = VideoLink::videoId(job->url()).value_or(QString()).size();
+    const QStringList arguments =
+        buildArgs(job->options(), outputTemplate(folder, idLength, windowsPaths), job->url());
     job->setStatusText(u"Fetching video info…"_s);
     job->appendLog(u"> "_s + executable + u' ' + arguments.join(u' '));
 
@@ -338,6 +376,8 @@ void DownloadService::onLines(DownloadJob *job, QStringList lines)
                     record->addPartialFile(part);
             }
         }
+        if (meaning.infoFile)
+            job->appendOutputFile(*meaning.infoFile);
         if (const auto text = stepText(meaning.step))
             job->setStatusText(*text);
         if (meaning.title && !job->hasTitle())
@@ -381,16 +421,18 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         fail(job, u"yt-dlp reported a chat file that could not be found:\n"_s + missing.first());
         co_return;
     }
-    if (files.isEmpty()) {
-        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
-        co_return;
-    }
-
     const auto raw = std::find_if(files.cbegin(), files.cend(), [](const QString &file) {
         return YtDlpOutput::isLiveChatFile(file);
     });
+    if (raw == files.cend()) {
+        co_await discardPartial(job);
+        if (!self)
+            co_return;
+        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
+        co_return;
+    }
     const ChatFormat::Value format = job->options().format();
-    if (raw != files.cend() && format == ChatFormat::RawJson) {
+    if (format == ChatFormat::RawJson) {
         // The raw file is the result; the card still shows what the chat holds.
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
         const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(*raw, m_conversionStop);
@@ -406,7 +448,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         else
             job->setSummary(read.value);
     }
-    if (raw != files.cend() && format != ChatFormat::RawJson) {
+    if (format != ChatFormat::RawJson) {
         const QString rawPath = *raw;
         job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
@@ -450,7 +492,11 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
             co_return;
         }
     }
-    job->setStatus(JobStatus::Done, savedText(job->outputFiles().size()));
+    // The chat first, its details last.
+    QStringList done = job->outputFiles();
+    std::stable_partition(done.begin(), done.end(), [](const QString &file) { return !YtDlpOutput::isInfoFile(file); });
+    job->setOutputFiles(done);
+    job->setStatus(JobStatus::Done, savedText(done.size()));
 }
 
 QStringList DownloadService::runFiles(const DownloadJob *job) const
@@ -465,7 +511,11 @@ QStringList DownloadService::runFiles(const DownloadJob *job) const
 
 QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
 {
-    const QStringList parts = DownloadFolder::partFilesOf(runFiles(job));
+    // The metadata file goes too: without its chat it is of no use.
+    const QStringList files = runFiles(job);
+    QStringList parts = DownloadFolder::partFilesOf(files);
+    std::copy_if(files.cbegin(), files.cend(), std::back_inserter(parts),
+                 [](const QString &file) { return YtDlpOutput::isInfoFile(file); });
     job->setOutputFiles({});
     if (parts.isEmpty())
         co_return;
@@ -526,12 +576,49 @@ void DownloadService::setBusy(bool busy)
     Q_EMIT busyChanged();
 }
 
+void DownloadService::setRunningJob(DownloadJob *job)
+{
+    if (m_runningJob == job)
+        return;
+    m_runningJob = job;
+    Q_EMIT runningJobChanged();
+}
+
 void DownloadService::updateHasFinished()
 {
     const QList<DownloadJob *> jobs = m_jobs->jobs();
+    if (const QString summary = summaryOf(jobs); summary != m_summary) {
+        m_summary = summary;
+        Q_EMIT summaryChanged();
+    }
     const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), std::mem_fn(&DownloadJob::isFinished));
     if (m_hasFinished == hasFinished)
         return;
     m_hasFinished = hasFinished;
     Q_EMIT hasFinishedChanged();
+}
+
+QString DownloadService::summaryOf(const QList<DownloadJob *> &jobs)
+{
+    if (jobs.size() < 2)
+        return {};
+    const auto count = [&jobs](JobStatus::Value status) {
+        return std::count_if(jobs.cbegin(), jobs.cend(), [status](const DownloadJob *job) { return job->status() == status; });
+    };
+    QStringList parts;
+    // Jobs run oldest first: the running one's place counts from the end of the list.
+    const auto running = std::find_if(jobs.cbegin(), jobs.cend(),
+                                      [](const DownloadJob *job) { return job->status() == JobStatus::Running; });
+    if (running != jobs.cend()) {
+        parts << u"Running "_s + QString::number(jobs.cend() - running) + u" of "_s + QString::number(jobs.size());
+    } else if (const auto waiting = count(JobStatus::Queued); waiting > 0) {
+        parts << QString::number(waiting) + u" waiting"_s;
+    }
+    if (const auto done = count(JobStatus::Done); done > 0 && running == jobs.cend())
+        parts << QString::number(done) + u" saved"_s;
+    if (const auto failed = count(JobStatus::Failed); failed > 0)
+        parts << QString::number(failed) + u" failed"_s;
+    if (const auto cancelled = count(JobStatus::Cancelled); cancelled > 0)
+        parts << QString::number(cancelled) + u" cancelled"_s;
+    return parts.join(u" · "_s);
 }

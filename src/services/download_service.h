@@ -28,6 +28,10 @@ class DownloadService : public QObject
     Q_PROPERTY(DownloadJobModel *jobs READ jobs CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool hasFinished READ hasFinished NOTIFY hasFinishedChanged)
+    // How far the queue has got, in one line ("Running 3 of 30 · 2 failed"); "" for fewer than two jobs.
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    // The job that runs, or none.
+    Q_PROPERTY(DownloadJob *runningJob READ runningJob NOTIFY runningJobChanged)
 
 public:
     // The getters are called afresh for every job, when it starts.
@@ -43,6 +47,10 @@ public:
     bool busy() const { return m_busy; }
     // Some job is done, failed or cancelled.
     bool hasFinished() const { return m_hasFinished; }
+    QString summary() const { return m_summary; }
+    DownloadJob *runningJob() const { return m_runningJob; }
+    // The summary line of these jobs, newest first.
+    static QString summaryOf(const QList<DownloadJob *> &jobs);
 
     // The new job is first in the list; when the queue was idle it has already started on return.
     Q_INVOKABLE DownloadJob *enqueue(const QString &url, const ChatOptions &options);
@@ -57,10 +65,18 @@ public:
     // Why the link is not downloaded (not a video's link), in words for the card; nothing when it is.
     static std::optional<QString> linkProblem(const QString &url);
     static QStringList buildArgs(const ChatOptions &options, const QString &outputTemplate, const QString &url);
+    // How many bytes of the title a file name may hold in this folder, so that every file of the download fits:
+    // 255 bytes a name, and on Windows 259 characters a whole path. The longest name yt-dlp writes is that of a
+    // chat fragment, "… [<id>].live_chat.json.part-Frag<n>.part".
+    static int titleBytes(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
+    // The folder joined with the template of the file names, "%" in the folder kept as it is.
+    static QString outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
 
 Q_SIGNALS:
     void busyChanged();
     void hasFinishedChanged();
+    void summaryChanged();
+    void runningJobChanged();
 
 private:
     // How a yt-dlp run ended.
@@ -83,7 +99,7 @@ private:
     QCoro::Task<> postProcess(DownloadJob *job);
     // The files the running job has named, also those a cancel took off its list.
     QStringList runFiles(const DownloadJob *job) const;
-    // A run that did not finish: its partial file goes, and no file is reported.
+    // A run that did not finish: its partial file and its metadata file go, and no file is reported.
     QCoro::Task<> discardPartial(DownloadJob *job);
     // Cancelled after yt-dlp had finished: the files on disk stay listed, and the status says so.
     QCoro::Task<> keepAfterCancel(DownloadJob *job);
@@ -94,6 +110,8 @@ private:
     void adopt(DownloadJob *job);
     void removeJobs(const std::function<bool(const DownloadJob *)> &matches);
     void setBusy(bool busy);
+    void setRunningJob(DownloadJob *job);
+    // Follows every change of a job's status and of the list.
     void updateHasFinished();
 
     YtDlpLocator &m_locator;
@@ -108,4 +126,5 @@ private:
     QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
     bool m_hasFinished = false;
+    QString m_summary;
 };

@@ -180,7 +180,23 @@ void SettingsService::addFavourite(const FavouriteChannel &channel)
 
 void SettingsService::removeFavourite(const QString &channelId)
 {
+    const auto found = std::find_if(m_favourites.cbegin(), m_favourites.cend(),
+                                    [&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+    if (found != m_favourites.cend())
+        m_lastRemoved = std::pair(found - m_favourites.cbegin(), *found);
     m_favourites.removeIf([&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+    Q_EMIT favouritesChanged();
+    persistFavourites();
+}
+
+void SettingsService::undoRemoveFavourite()
+{
+    if (!m_lastRemoved)
+        return;
+    const auto [place, channel] = *std::exchange(m_lastRemoved, std::nullopt);
+    if (isFavourite(channel.channelId()))
+        return;
+    m_favourites.insert(std::min(place, m_favourites.size()), channel);
     Q_EMIT favouritesChanged();
     persistFavourites();
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <utility>
 
 class PreferenceStore;
 
@@ -53,6 +55,8 @@ public:
     Q_INVOKABLE bool isFavourite(const QString &channelId) const;
     Q_INVOKABLE void addFavourite(const FavouriteChannel &channel);
     Q_INVOKABLE void removeFavourite(const QString &channelId);
+    // Puts the channel that removeFavourite took away last back in its place, unless it is back already.
+    Q_INVOKABLE void undoRemoveFavourite();
 
     static QString defaultOutputDir();
 
@@ -79,6 +83,7 @@ private:
     QString m_outputDir;
     ChatOptions m_options;
     QList<FavouriteChannel> m_favourites;
+    std::optional<std::pair<qsizetype, FavouriteChannel>> m_lastRemoved; // its place and the channel
     FavouritePickAction::Value m_pickAction = FavouritePickAction::DownloadNow;
     bool m_ytDlpAutoUpdate = true;
     QDateTime m_ytDlpUpdateTried;

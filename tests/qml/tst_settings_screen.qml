@@ -88,6 +88,58 @@ TestCase {
         verify(Qt.colorEqual(actual, expected), what + ": " + actual + ", expected " + expected)
     }
 
+    // Every text the page shows, in one table: titles, descriptions, hints, labels and tooltips.
+    function test_texts() {
+        settings.setYtDlpPath(FakeYtDlp.path)
+        settings.setOutputDir("")
+        const page = makePage()
+        checked(page)
+        const card = name => child(page, name)
+        const option = (name, part) => child(child(page, name), part)
+        const onWindows = Qt.platform.os === "windows"
+        const texts = [
+            [page, "title", "Settings"],
+            [child(card("engineCard"), "sectionTitle"), "text", "Download engine (yt-dlp)"],
+            [child(card("engineCard"), "sectionDescription"), "text",
+             "The app ships with yt-dlp built in, so it works out of the box. Point it at your own copy only if you prefer."],
+            [child(page, "customPathField"), "label", onWindows ? "Custom yt-dlp.exe (optional)" : "Custom yt-dlp (optional)"],
+            [child(page, "customPathField"), "placeholderText", "Using the built-in copy"],
+            [child(page, "clearPathButton"), "tooltip", "Clear (use built-in)"],
+            [child(page, "browseButton"), "text", "Browse…"],
+            [child(page, "recheckButton"), "text", "Re-check"],
+            [child(page, "ytDlpFileDialog"), "title", onWindows ? "Choose yt-dlp.exe" : "Choose yt-dlp"],
+            [child(card("folderCard"), "sectionTitle"), "text", "Download folder"],
+            [child(card("folderCard"), "sectionDescription"), "text",
+             "Where chat files are saved. Each download is named after the video."],
+            [child(page, "folderLabel"), "text", "No folder chosen"],
+            [child(page, "changeFolderButton"), "text", "Change…"],
+            [child(page, "folderPicker"), "title", "Choose the download folder"],
+            [child(card("favouritesCard"), "sectionTitle"), "text", "Favourite channels"],
+            [child(card("favouritesCard"), "sectionDescription"), "text",
+             "What happens when you tap a stream on the Favourites screen."],
+            [option("pickAction" + FavouritePickAction.DownloadNow, "title"), "text", "Download immediately"],
+            [option("pickAction" + FavouritePickAction.DownloadNow, "description"), "text",
+             "Tapping a stream queues its chat download right away."],
+            [option("pickAction" + FavouritePickAction.FillUrlBox, "title"), "text", "Fill the link box"],
+            [option("pickAction" + FavouritePickAction.FillUrlBox, "description"), "text",
+             "Tapping a stream puts its link in the box so you can check options first."],
+            [child(card("appearanceCard"), "sectionTitle"), "text", "Appearance"],
+            [child(card("appearanceCard"), "sectionDescription"), "text",
+             "Choose a theme. High Contrast maximises legibility."],
+            [option("themeMode" + PelmarThemeMode.Light, "title"), "text", "Light"],
+            [option("themeMode" + PelmarThemeMode.Light, "description"), "text", "Clean white background"],
+            [option("themeMode" + PelmarThemeMode.Dark, "title"), "text", "Dark"],
+            [option("themeMode" + PelmarThemeMode.Dark, "description"), "text", "Dark background, easy on the eyes"],
+            [option("themeMode" + PelmarThemeMode.Classic, "title"), "text", "Classic"],
+            [option("themeMode" + PelmarThemeMode.Classic, "description"), "text", "Traditional blue Material style"],
+            [option("themeMode" + PelmarThemeMode.HighContrast, "title"), "text", "High Contrast"],
+            [option("themeMode" + PelmarThemeMode.HighContrast, "description"), "text",
+             "Maximum contrast for accessibility"],
+        ]
+        for (const [item, property, expected] of texts)
+            compare(item[property], expected, item.objectName + "." + property)
+    }
+
     function test_engineBanner_data() {
         return [
             { tag: "chosen copy", custom: FakeYtDlp.path, bundled: false, onPath: false,
@@ -229,7 +281,7 @@ TestCase {
         const dialog = child(page, "ytDlpFileDialog")
         click(child(page, "browseButton"))
         tryCompare(dialog, "visible", true)
-        compare(dialog.title, "Choose yt-dlp.exe")
+        compare(dialog.title, Qt.platform.os === "windows" ? "Choose yt-dlp.exe" : "Choose yt-dlp")
         compare(dialog.nameFilters.length, 0) // a Linux yt-dlp has no extension
         dialog.reject()
         tryCompare(dialog, "visible", false)

@@ -46,6 +46,7 @@ PelmarGradientHeader {
             icon.name: "star_outline"
             tooltip: "Favourite channels"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.favouritesClicked()
         }
         AppIconButton {
@@ -53,6 +54,7 @@ PelmarGradientHeader {
             icon.name: "help_outline"
             tooltip: "Help"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.helpClicked()
         }
         AppIconButton {
@@ -60,6 +62,7 @@ PelmarGradientHeader {
             icon.name: "settings"
             tooltip: "Settings"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.settingsClicked()
         }
     }

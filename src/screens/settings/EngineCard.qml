@@ -240,7 +240,7 @@ AppCard {
                 Layout.fillWidth: true
                 dense: true
                 readOnly: true
-                label: "Custom yt-dlp.exe (optional)"
+                label: Qt.platform.os === "windows" ? "Custom yt-dlp.exe (optional)" : "Custom yt-dlp (optional)"
                 placeholderText: "Using the built-in copy"
                 text: card.customPath
                 onTextChanged: cursorPosition = length
@@ -287,7 +287,7 @@ AppCard {
         FileDialog {
             id: fileDialog
             objectName: "ytDlpFileDialog"
-            title: "Choose yt-dlp.exe"
+            title: Qt.platform.os === "windows" ? "Choose yt-dlp.exe" : "Choose yt-dlp"
             fileMode: FileDialog.OpenFile
             // A Linux yt-dlp has no extension to filter by.
             nameFilters: Qt.platform.os === "windows" ? ["Programs (*.exe)"] : []
