@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,7 +38,8 @@ YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote, bool cu
 
 bool YtDlpResolution::looksLikeYtDlpVersion(const QString &version)
 {
-    return !version.isEmpty() && version.front().isDigit();
+    static const QRegularExpression oneWord(u"^\\S+$"_s);
+    return oneWord.match(version).hasMatch();
 }
 
 namespace {

@@ -44,7 +44,8 @@ public:
     QString customPathNote() const { return m_customPathNote; }
     bool customPathFailed() const { return m_customPathFailed; }
 
-    // yt-dlp answers --version with its release date ("2023.03.04"); another program that exits 0 prints its name.
+    // yt-dlp answers --version with one word, its release ("2023.03.04"); another program that exits 0 says more
+    // ("ls (GNU coreutils) 9.1") or nothing.
     static bool looksLikeYtDlpVersion(const QString &version);
 
 private:

@@ -44,6 +44,14 @@ TestCase {
     function init() {
         UpdateFixture.reset()
         dialogOpened.clear()
+        // A download that another page's tests left running would keep the app busy, and every update would
+        // wait for it.
+        tryVerify(() => {
+            const left = AppScope.downloads.runningJob
+            if (left)
+                AppScope.downloads.cancel(left)
+            return !AppScope.downloads.busy
+        }, 20000, "another test's download did not end")
     }
 
     function cleanup() {
