@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the Windows cross build, its Wine test run and its installer need,
-# skipping those already there. Waits for another apt run to finish instead of failing.
+# skipping those already there.
 set -euo pipefail
 
 packages=(
@@ -10,23 +10,5 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-shadertools-dev
 )
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-fi
-# Other builds on the same machine may be installing too: wait for the lock rather than give up.
-apt_options=(-o DPkg::Lock::Timeout=1800)
-$sudo apt-get "${apt_options[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}"
+. "$(dirname "$0")/lib/install-missing.sh"
+install_missing "${packages[@]}"
