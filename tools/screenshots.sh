@@ -17,6 +17,7 @@
 #                                             dialog, idle and downloading; one run per theme, as the
 #                                             forced dialog cannot be closed (the tests' stand-ins play
 #                                             the release server and Windows)
+#   tools/screenshots.sh [OUT_DIR] engine     the settings page with a chosen yt-dlp that is another program
 #   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp (Debian's,
 #                                             old enough for the engine card's hint), then after its
 #                                             "Update yt-dlp" from a stand-in of yt-dlp's release on 127.0.0.1
@@ -178,6 +179,19 @@ SCRIPT
     done
     rm -rf "$release"
     ;;
+engine)
+    # A chosen yt-dlp that is another program: the engine card is red and says that it cannot run as yt-dlp.
+    for mode in light dark classic highContrast; do
+        scratch_home "$mode" '"ytdlp_path":"/bin/ls"'
+        drive_app <<'SCRIPT'
+xdotool mousemove 1006 41 click 1
+sleep 5
+xdotool mousemove 600 20
+sleep 1
+shot "engine-$mode-cannot-run"
+SCRIPT
+    done
+    ;;
 advice)
     for mode in light dark classic highContrast; do
         scratch_home "$mode" "$fake_ytdlp"
@@ -309,7 +323,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|folders|advice|keyboard]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|engine|help|favourites|folders|advice|keyboard]" >&2
     exit 2
     ;;
 esac

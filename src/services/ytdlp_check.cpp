@@ -50,7 +50,8 @@ QCoro::Task<> YtDlpCheck::run(QString customPath, quint64 generation)
             version.reset();
         }
         canUpdate = resolution.source() == YtDlpSource::Bundled;
-        if (!canUpdate) {
+        // A file that does not run as yt-dlp has nothing to update.
+        if (!canUpdate && !resolution.customPathFailed()) {
             const YtDlpCopy::Kind kind = co_await QtConcurrent::run(YtDlpCopy::kindOf, *path);
             if (!self || generation != m_generation)
                 co_return;

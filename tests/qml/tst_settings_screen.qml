@@ -517,6 +517,11 @@ TestCase {
         verify(child(page, "customPathNote").visible)
         compare(child(page, "customPathNoteText").text, data.note)
         compare(child(page, "customPathNoteIcon").name, data.red ? "error" : "info")
+        // Nothing to update on a file that does not run.
+        if (data.red) {
+            verify(!child(page, "updateButton").visible)
+            verify(!child(page, "engineUpdateNote").visible)
+        }
     }
 
     // Opened from a failed download that an update would likely fix.
