@@ -32,7 +32,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
@@ -54,7 +58,7 @@ double fakeAloneSeconds(const QString &folder, int lines)
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QStringList arguments = DownloadService::buildArgs(
-        ChatOptions(ChatFormat::RawJson, false, false), QDir(folder).filePath(u"%(title)s [%(id)s].%(ext)s"_s),
+        ChatOptions(ChatFormat::RawJson, false, false), DownloadService::outputTemplate(folder, 5, false),
         floodUrl(lines));
     QElapsedTimer clock;
     clock.start();
@@ -66,12 +70,27 @@ double fakeAloneSeconds(const QString &folder, int lines)
     return clock.elapsed() / 1000.0;
 }
 
-double cpuSeconds(int who)
+enum class CpuOf { App, MainThread, Children };
+
+double cpuSeconds(CpuOf whose)
 {
+#ifdef Q_OS_WIN
+    // Windows keeps no total for ended children outside a job object: their figure reads 0 there.
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool known = whose == CpuOf::App
+        ? GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)
+        : whose == CpuOf::MainThread && GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto seconds = [](FILETIME time) {
+        return double((quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return known ? seconds(kernel) + seconds(user) : 0.0;
+#else
+    const int who = whose == CpuOf::App ? RUSAGE_SELF : whose == CpuOf::MainThread ? RUSAGE_THREAD : RUSAGE_CHILDREN;
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
 }
 
 // The wall clock in nanoseconds, as the shell's $EPOCHREALTIME reads it.
@@ -124,7 +143,7 @@ int main(int argc, char *argv[])
     const QString downloads = dir.filePath(u"downloads"_s);
     QDir().mkpath(downloads);
     AppServices services(dir.filePath(u"preferences.json"_s), YtDlpLocator::defaultAssetPath(), std::nullopt,
-                         dir.filePath(u"library.db"_s));
+                         dir.filePath(u"library.db"_s), false);
     SettingsService &settings = services.settings();
     settings.setYtDlpPath(fakeYtDlp);
     settings.setOutputDir(downloads);
@@ -192,12 +211,12 @@ int main(int argc, char *argv[])
         DownloadJob *quiet = downloadService.enqueue(u"https://www.youtube.com/watch?v=stream"_s, settings.options());
         QTimer::singleShot(500, &settle, &QEventLoop::quit);
         settle.exec();
-        const double before = cpuSeconds(RUSAGE_SELF);
-        const double mainThreadBefore = cpuSeconds(RUSAGE_THREAD);
+        const double before = cpuSeconds(CpuOf::App);
+        const double mainThreadBefore = cpuSeconds(CpuOf::MainThread);
         QTimer::singleShot(1000, &settle, &QEventLoop::quit);
         settle.exec();
-        quietCpu = cpuSeconds(RUSAGE_SELF) - before;
-        quietMainThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainThreadBefore;
+        quietCpu = cpuSeconds(CpuOf::App) - before;
+        quietMainThreadCpu = cpuSeconds(CpuOf::MainThread) - mainThreadBefore;
         downloadService.cancel(quiet);
         QEventLoop ended;
         QObject::connect(&downloadService, &DownloadService::busyChanged, &ended, &QEventLoop::quit);
@@ -227,9 +246,9 @@ int main(int argc, char *argv[])
 
     if (hidden)
         window->hide();
-    const double processCpuBefore = cpuSeconds(RUSAGE_SELF);
-    const double mainThreadCpuBefore = cpuSeconds(RUSAGE_THREAD);
-    const double childrenCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double processCpuBefore = cpuSeconds(CpuOf::App);
+    const double mainThreadCpuBefore = cpuSeconds(CpuOf::MainThread);
+    const double childrenCpuBefore = cpuSeconds(CpuOf::Children);
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
@@ -257,9 +276,9 @@ int main(int argc, char *argv[])
     running.exec();
     ticker.stop();
     const double inApp = clock.elapsed() / 1000.0;
-    const double processCpu = cpuSeconds(RUSAGE_SELF) - processCpuBefore;
-    const double mainThreadCpu = cpuSeconds(RUSAGE_THREAD) - mainThreadCpuBefore;
-    const double fakeCpu = cpuSeconds(RUSAGE_CHILDREN) - childrenCpuBefore;
+    const double processCpu = cpuSeconds(CpuOf::App) - processCpuBefore;
+    const double mainThreadCpu = cpuSeconds(CpuOf::MainThread) - mainThreadCpuBefore;
+    const double fakeCpu = cpuSeconds(CpuOf::Children) - childrenCpuBefore;
 
     const double firstEnterMs = enterMs.constFirst();
     std::sort(enterMs.begin(), enterMs.end());

@@ -1,7 +1,10 @@
 // Stands in for the app in quit_test.sh: the app's composition root and its handling of termination
-// signals, with a download and a channel lookup of the fake yt-dlp under way until something ends it.
+// signals, with a download (whose yt-dlp starts a process of its own) and a channel lookup of the fake
+// yt-dlp under way until something ends it.
 //
-//     quit_probe HOME DOWNLOAD_FOLDER
+//     quit_probe HOME DOWNLOAD_FOLDER [idle]
+//
+// With "idle" it starts nothing and quits at once: a next start, which tidies up after one that was killed.
 
 #include "composition/app_services.h"
 #include "platform/quit_signals.h"
@@ -19,15 +22,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(u"Pelmar"_s);
     QGuiApplication::setApplicationName(u"Quillory"_s);
     const QStringList arguments = QGuiApplication::arguments();
-    if (arguments.size() != 3)
+    if (arguments.size() != 3 && (arguments.size() != 4 || arguments.at(3) != u"idle"_s))
         return 2;
     quitOnTerminationSignals();
 
     AppServices services(arguments.at(1) + u"/preferences.json"_s, arguments.at(1) + u"/no-built-in-copy"_s,
                          AppRelease::updateConfig(), arguments.at(1) + u"/library.db"_s);
-    services.settings().setYtDlpPath(QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"));
+    if (arguments.size() == 4)
+        return 0;
+    services.settings().setYtDlpPath(QStringLiteral(QUILLORY_FAKE_YTDLP));
     services.settings().setOutputDir(arguments.at(2));
-    services.downloads().enqueue(u"https://www.youtube.com/watch?v=stream"_s,
+    services.downloads().enqueue(u"https://www.youtube.com/watch?v=tree"_s,
                                  ChatOptions(ChatFormat::RawJson, false, false));
     QCoro::Task<ChannelResolution> lookup = services.channels().resolveChannel(u"@gate"_s);
     return QGuiApplication::exec();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Ends a stand-in for the app (quit_probe: the app's composition root and signal handling) while a download
 # and a channel lookup run in the fake yt-dlp, as a user's system would: SIGTERM at logout, SIGINT and SIGHUP
-# from a terminal, SIGKILL as a crash. Checks by process id that no yt-dlp outlives it and, when it could
-# quit cleanly, that it did, leaving no partial chat behind.
+# from a terminal, SIGKILL as a crash. Checks by process id that no yt-dlp, nor the process that the download's
+# yt-dlp started, outlives it and, when it could quit cleanly, that it did, leaving no partial chat behind.
+# After the crash, a next start removes what the killed run left: its private working folder and its partial
+# chat, and nothing that it did not make.
 set -u
 probe="$1"
 failures=0
@@ -21,14 +23,16 @@ for how in TERM INT HUP KILL; do
         XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
         "$probe" "$home" "$home/downloads" > "$home/out" 2>&1 &
     app=$!
-    # Both runs have started, and the download is writing its chat.
+    # Both runs and the download's own process have started, and the download is writing its chat.
     for _ in $(seq 300); do
-        runs=$(cut -f1 "$home/state/processes.txt" 2>/dev/null | wc -l)
-        [ "$runs" -ge 2 ] && compgen -G "$home/downloads/*.part" > /dev/null && break
+        started=$(cat "$home/state/processes.txt" 2> /dev/null | wc -l)
+        [ "$started" -ge 3 ] && compgen -G "$home/downloads/*.part" > /dev/null && break
         sleep 0.1
     done
-    pids=$(cut -f1 "$home/state/processes.txt" 2>/dev/null)
+    pids=$(grep -v $'\tchild$' "$home/state/processes.txt" 2>/dev/null | cut -f1)
+    children=$(grep $'\tchild$' "$home/state/processes.txt" 2>/dev/null | cut -f1)
     [ "$(echo $pids | wc -w)" -eq 2 ] || fail "$how: the runs did not start: $(cat "$home/out")"
+    [ "$(echo $children | wc -w)" -eq 1 ] || fail "$how: the download's yt-dlp started no process of its own"
 
     # (A shell starts background jobs with SIGINT ignored; the app's own handler takes it all the same.)
     kill -"$how" "$app"
@@ -50,10 +54,26 @@ for how in TERM INT HUP KILL; do
             grep -qx "$pid" "$home/state/stopped.txt" 2> /dev/null || fail "$how: the app did not stop yt-dlp $pid"
         done
     fi
-    for pid in $pids; do
+    for pid in $pids $children; do
         for _ in $(seq 50); do gone "$pid" && break; sleep 0.1; done
-        gone "$pid" || { fail "$how: yt-dlp $pid outlived the app"; kill -KILL "$pid" 2> /dev/null; }
+        gone "$pid" || { fail "$how: yt-dlp's process $pid outlived the app"; kill -KILL "$pid" 2> /dev/null; }
     done
+
+    if [ "$how" = KILL ]; then
+        # The crash left its working folder and partial chat. Beside them, a file and a folder of the same
+        # kinds that the app did not make.
+        compgen -G "$home/downloads/*.part" > /dev/null || fail "KILL: no partial chat to remove at the next start"
+        [ -n "$(ls -A "$home/tmp")" ] || fail "KILL: no working folder to remove at the next start"
+        mkdir "$home/tmp/quillory-notmine"
+        touch "$home/downloads/Other [abc].live_chat.json.part"
+        HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+            TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen "$probe" "$home" "$home/downloads" idle > "$home/next" 2>&1 \
+            || fail "KILL: the next start failed: $(cat "$home/next")"
+        [ "$(ls -A "$home/tmp")" = quillory-notmine ] || fail "KILL: the next start left in tmp: $(ls -A "$home/tmp")"
+        [ "$(ls -A "$home/downloads")" = "Other [abc].live_chat.json.part" ] \
+            || fail "KILL: the next start left in the downloads: $(ls -A "$home/downloads")"
+        [ -z "$(ls -A "$home/data/Pelmar/Quillory/runs" 2> /dev/null)" ] || fail "KILL: the run's record stayed"
+    fi
 done
 
 if [ "$failures" -eq 0 ]; then

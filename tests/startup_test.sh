@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real app, offscreen, over a scratch home and checks what start-up leaves behind:
 # the first run stores the dark theme, a stored theme is kept, and a broken preference file is
-# logged, left as it is, and still opens the window.
+# logged and kept beside, byte for byte, while the window opens as on a first run.
 set -u
 app="$1"
 failures=0
@@ -11,8 +11,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 run() {
     local home="$1"
     mkdir -p "$home"
+    # yt-dlp's release is looked for on a port of this computer where nobody answers: no test goes online.
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" QT_QPA_PLATFORM=offscreen \
-        timeout 4 "$app" > "$home/stdout" 2> "$home/stderr"
+        QUILLORY_YTDLP_RELEASE_URL=http://127.0.0.1:9/yt-dlp timeout 4 "$app" > "$home/stdout" 2> "$home/stderr"
     local code=$?
     [ "$code" -eq 124 ] || fail "the app ended with $code instead of showing its window: $(cat "$home/stderr")"
 }
@@ -25,7 +26,9 @@ home="$(mktemp -d)"; trap 'rm -rf "$home"' EXIT
 run "$home/first"
 grep -q '"pelmar_theme_mode": "dark"' "$(prefs_dir "$home/first")/preferences.json" \
     || fail "a first run does not store the dark theme"
-[ ! -s "$home/first/stdout" ] || fail "a first run logs: $(cat "$home/first/stdout")"
+# Only the built-in yt-dlp's look for a newer release, which finds nobody there.
+others="$(grep -v '^YtDlpAutoUpdate.update failed (non-fatal): ' "$home/first/stdout")"
+[ -z "$others" ] || fail "a first run logs: $others"
 
 # A stored mode survives a start.
 mkdir -p "$(prefs_dir "$home/kept")"
@@ -34,13 +37,21 @@ run "$home/kept"
 grep -q '"pelmar_theme_mode": "classic"' "$(prefs_dir "$home/kept")/preferences.json" \
     || fail "a stored theme was overwritten"
 
-# Not JSON: both services log, and the file stays as the user left it.
+# Not JSON: the file is logged and kept beside, byte for byte, and start-up goes on as a first run, so the
+# choices made from now on are saved in a fresh file.
 mkdir -p "$(prefs_dir "$home/broken")"
 printf '{ not json' > "$(prefs_dir "$home/broken")/preferences.json"
 run "$home/broken"
-grep -q '^PelmarThemeService.init failed (non-fatal): ' "$home/broken/stdout" || fail "no theme log line"
-grep -q '^SettingsService.init failed (non-fatal): ' "$home/broken/stdout" || fail "no settings log line"
-[ "$(cat "$(prefs_dir "$home/broken")/preferences.json")" = '{ not json' ] || fail "the broken file was rewritten"
+kept=$(ls "$(prefs_dir "$home/broken")" | grep -c '^preferences\.json\.broken-[0-9]\{8\}-[0-9]\{6\}$')
+[ "$kept" -eq 1 ] || fail "the broken file was not kept beside: $(ls "$(prefs_dir "$home/broken")")"
+for file in "$(prefs_dir "$home/broken")"/preferences.json.broken-*; do
+    [ "$(cat "$file")" = '{ not json' ] || fail "the kept file's bytes changed"
+    grep -q "^PreferenceStore.open failed (non-fatal): .*not valid JSON.*; kept as $file\$" "$home/broken/stdout" \
+        || fail "no log line that names the kept file: $(cat "$home/broken/stdout")"
+done
+grep -q 'PelmarThemeService\|SettingsService' "$home/broken/stdout" && fail "a service failed over the broken file"
+grep -q '"pelmar_theme_mode": "dark"' "$(prefs_dir "$home/broken")/preferences.json" \
+    || fail "the fresh file does not keep the first run's theme"
 
 # A boolean where a folder belongs: only the settings fail; the theme is stored as usual.
 mkdir -p "$(prefs_dir "$home/wrongkind")"

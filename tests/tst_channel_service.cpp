@@ -19,7 +19,7 @@ namespace {
 // Which yt-dlp the service finds.
 enum class Exe { Fake, Missing, Unstartable, Real };
 
-const QString fakePath = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakePath = QStringLiteral(QUILLORY_FAKE_YTDLP);
 
 const QString enterChannel = u"Enter a channel link or @handle."_s;
 const QString ytDlpMissing = u"yt-dlp could not be found. Check Settings → Download engine."_s;
@@ -51,7 +51,8 @@ QStringList describe(const QList<ChannelStream> &streams)
 {
     QStringList lines;
     for (const ChannelStream &stream : streams)
-        lines.append(stream.id() + u" ["_s + stream.title() + u"]"_s + (stream.isLive() ? u" live"_s : QString()));
+        lines.append(stream.id() + u" ["_s + stream.title() + u"]"_s + (stream.isLive() ? u" live"_s : QString())
+                     + (stream.isUpcoming() ? u" upcoming"_s : QString()));
     return lines;
 }
 
@@ -199,6 +200,9 @@ class TestChannelService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows yt-dlp stand-in does not play channel look-ups");
+#endif
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         m_stateDir = m_dir.filePath(u"fake-state"_s);
@@ -296,11 +300,14 @@ private Q_SLOTS:
                "{\"id\":\"r2\",\"title\":\"R2\",\"live_status\":\"not_live\"}\n"
                "{\"id\":\"l2\",\"title\":\"L2\",\"live_status\":\"is_live\"}\n"_s
             << QStringList{u"l1 [L1] live"_s, u"l2 [L2] live"_s, u"r1 [R1]"_s, u"r2 [R2]"_s};
+        // Upcoming only when announced so; it keeps its place among the streams that are not live.
         QTest::newRow("not live unless is_live")
             << u"{\"id\":\"a\",\"live_status\":\"is_upcoming\"}\n{\"id\":\"b\",\"live_status\":\"was_live\"}\n"
                "{\"id\":\"c\",\"live_status\":null}\n{\"id\":\"d\"}\n{\"id\":\"e\",\"live_status\":\"IS_LIVE\"}\n"
-               "{\"id\":\"f\",\"live_status\":true}\n{\"id\":\"g\",\"live_status\":\"is_live \"}\n"_s
-            << QStringList{u"a [a]"_s, u"b [b]"_s, u"c [c]"_s, u"d [d]"_s, u"e [e]"_s, u"f [f]"_s, u"g [g]"_s};
+               "{\"id\":\"f\",\"live_status\":true}\n{\"id\":\"g\",\"live_status\":\"is_live \"}\n"
+               "{\"id\":\"h\",\"live_status\":\"IS_UPCOMING\"}\n{\"id\":\"i\",\"live_status\":\"is_live\"}\n"_s
+            << QStringList{u"i [i] live"_s, u"a [a] upcoming"_s, u"b [b]"_s, u"c [c]"_s, u"d [d]"_s, u"e [e]"_s,
+                           u"f [f]"_s, u"g [g]"_s, u"h [h]"_s};
         QTest::newRow("titles: trimmed, or the id")
             << u"{\"id\":\"a\",\"title\":\"  Padded \\t\"}\n{\"id\":\"b\",\"title\":\"   \"}\n"
                "{\"id\":\"c\",\"title\":null}\n{\"id\":\"d\"}\n{\"id\":\"e\",\"title\":\"\"}\n"_s
@@ -350,6 +357,20 @@ private Q_SLOTS:
         QTest::newRow("handle") << u"@NASA"_s << Exe::Fake << nasa << QString() << 1;
         QTest::newRow("bare name") << u"NASA"_s << Exe::Fake << nasa << QString() << 1;
         QTest::newRow("link with a tab") << u" youtube.com/@NASA/Live "_s << Exe::Fake << nasa << QString() << 1;
+        // A video's link stands for the channel that published it; a playlist's is refused.
+        QTest::newRow("video link") << u"https://www.youtube.com/watch?v=NASA&t=5s"_s << Exe::Fake << nasa
+                                    << QString() << 1;
+        QTest::newRow("short video link") << u" youtu.be/NASA?si=x "_s << Exe::Fake << nasa << QString() << 1;
+        QTest::newRow("live video link") << u"youtube.com/live/NASA"_s << Exe::Fake << nasa << QString() << 1;
+        QTest::newRow("video link with a list")
+            << u"https://www.youtube.com/watch?v=NASA&list=PLx"_s << Exe::Fake << nasa << QString() << 1;
+        QTest::newRow("video whose channel cannot be read")
+            << u"https://www.youtube.com/watch?v=missing"_s << Exe::Fake
+            << error(u"Could not read the channel for that video."_s) << QString() << 1;
+        QTest::newRow("playlist link") << u"https://www.youtube.com/playlist?list=PLx"_s << Exe::Fake
+                                       << error(u"That is a playlist link. Paste the link or @handle of its channel "
+                                                u"instead."_s)
+                                       << QString() << 0;
         QTest::newRow("empty") << u""_s << Exe::Fake << error(enterChannel) << QString() << 0;
         QTest::newRow("blank") << u"  \t "_s << Exe::Fake << error(enterChannel) << QString() << 0;
         QTest::newRow("blank and no yt-dlp") << u" "_s << Exe::Missing << error(enterChannel) << QString() << 0;
@@ -463,7 +484,7 @@ private Q_SLOTS:
             << QStringList{u"blank [blank] live"_s,
                            u"absent [absent] live"_s,
                            u"lonecr [After a lone CR] live"_s,
-                           u"upcoming [Starts soon]"_s,
+                           u"upcoming [Starts soon] upcoming"_s,
                            u"spaced [Padded title]"_s,
                            u"notitle [notitle]"_s,
                            u"shouting [Capital status]"_s,

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString defaultTitle = u"Nocna rozmowa o sieciach — na żywo"_s;
 const QString linkReason = u"That does not look like a YouTube link. Paste a video URL such as "
                            u"https://www.youtube.com/watch?v=…"_s;
@@ -35,6 +35,9 @@ const QString channelReason = u"That is a channel link, not a video. Add the cha
 const QString playlistReason = u"That is a playlist link, not a video. Paste the link of one of its videos instead."_s;
 const QString networkReason = u"Could not reach YouTube. Check your internet connection."_s;
 const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
+const QString botReason = u"YouTube asked yt-dlp to sign in to confirm that it is not a bot."_s;
+const QString outdatedReason = u"yt-dlp could not read this video's page. YouTube may have changed it since this "
+                               u"copy of yt-dlp was made."_s;
 
 QString watchUrl(const QString &scenario, const QString &query = QString())
 {
@@ -114,9 +117,9 @@ class TestDownloadService : public QObject
     {
         return u"> "_s + m_ytDlpPath
             + u" --skip-download --no-warnings --newline --write-subs --sub-langs live_chat --no-playlist"
-              u" --encoding utf-8"_s
+              u" --encoding utf-8 --parse-metadata %(title)S:(?P<__file_title>.+)"_s
             + (writeInfoJson ? u" --write-info-json"_s : QString()) + u" --output "_s + m_outputDir
-            + u"/%(title)s [%(id)s].%(ext)s "_s + url;
+            + u"/%(__file_title,title).201B [%(id)s].%(ext)s "_s + url;
     }
 
     // Every process the fake has been since the test began: its id, and its working folder ("child" for
@@ -213,16 +216,17 @@ private Q_SLOTS:
                                  << u"This video is private, so its chat cannot be downloaded."_s << true;
         QTest::newRow("unavailable") << watchUrl(u"unavailable"_s) << QString() << u"This video is unavailable."_s
                                      << true;
-        QTest::newRow("other ERROR line")
-            << watchUrl(u"botcheck"_s) << QString()
-            << u"[youtube] botcheck: Sign in to confirm you’re not a bot. Use --cookies-from-browser or --cookies "
-               u"for the authentication."_s
-            << true;
+        // yt-dlp's own advice in these speaks of its command line: the card says it plainly.
+        QTest::newRow("bot check") << watchUrl(u"botcheck"_s) << QString() << botReason << true;
         QTest::newRow("ERROR line with the advice to update")
-            << watchUrl(u"outdated"_s) << QString()
-            << u"[youtube] outdated: Unable to extract yt initial data; please report this issue on  "
-               u"https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you "
-               u"are on the latest version using  yt-dlp -U"_s
+            << watchUrl(u"outdated"_s) << QString() << outdatedReason << true;
+        QTest::newRow("file name too long")
+            << watchUrl(u"ok"_s, u"name="_s + QString(260, u'x') + u".live_chat.json"_s) << QString()
+            << u"The file name is too long for the download folder. Choose a folder with a shorter path."_s << true;
+        QTest::newRow("folder not writable")
+            << watchUrl(u"denied"_s) << QString()
+            << u"The download folder cannot be written to. Choose another folder, or check that you may save files "
+               u"there."_s
             << true;
         QTest::newRow("newest ERROR line decides")
             << watchUrl(u"newesterror"_s) << QString()
@@ -285,7 +289,7 @@ private Q_SLOTS:
         }
         QCOMPARE(!job->log().isEmpty() && job->log().first().startsWith(u"> "_s), ranYtDlp);
         // The card suggests an update when yt-dlp's own words do.
-        QCOMPARE(job->updateAdvised(), reason.contains(u"not a bot"_s) || reason.contains(u"latest version"_s));
+        QCOMPARE(job->updateAdvised(), reason == botReason || reason == outdatedReason);
         QCOMPARE(fakeProcesses().isEmpty(), !ranYtDlp || setup == u"not executable");
         // A job reports no file, and leaves no partial one behind.
         QVERIFY(job->outputFiles().isEmpty());
@@ -293,8 +297,12 @@ private Q_SLOTS:
             for (const QString &name : entriesOf(m_outputDir))
                 QVERIFY2(!name.endsWith(u".part"_s), qPrintable(name));
         }
-        if (reason == networkReason) // yt-dlp's own words stay in the log
+        // yt-dlp's own words stay in the log.
+        if (reason == networkReason)
             QVERIFY2(job->log().last().contains(u"Name or service not known"_s), describe(job));
+        if (reason == outdatedReason)
+            QVERIFY2(job->log().last().endsWith(u"Confirm you are on the latest version using  yt-dlp -U"_s),
+                     describe(job));
         QVERIFY(!m_service->busy());
         QVERIFY(m_service->hasFinished());
     }
@@ -316,11 +324,14 @@ private Q_SLOTS:
                                        << QStringList{raw, u".chat.csv"_s} << u"Saved 2 files"_s;
         QTest::newRow("transcript") << ChatOptions(ChatFormat::ReadableText, false, false)
                                     << QStringList{u".chat.txt"_s} << u"Saved 1 file"_s;
+        // The video's details come last.
         QTest::newRow("transcript, keep raw, video info")
-            << ChatOptions(ChatFormat::ReadableText, true, true) << QStringList{raw, u".chat.txt"_s}
-            << u"Saved 2 files"_s;
+            << ChatOptions(ChatFormat::ReadableText, true, true) << QStringList{raw, u".chat.txt"_s, u".info.json"_s}
+            << u"Saved 3 files"_s;
         QTest::newRow("csv, video info") << ChatOptions(ChatFormat::Csv, false, true)
-                                         << QStringList{u".chat.csv"_s} << u"Saved 1 file"_s;
+                                         << QStringList{u".chat.csv"_s, u".info.json"_s} << u"Saved 2 files"_s;
+        QTest::newRow("raw JSON, video info") << ChatOptions(ChatFormat::RawJson, false, true)
+                                              << QStringList{raw, u".info.json"_s} << u"Saved 2 files"_s;
     }
     void producedFiles()
     {
@@ -347,8 +358,8 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(file), qPrintable(file));
         // The raw file is deleted exactly when it is not listed.
         QCOMPARE(QFile::exists(base + u".live_chat.json"_s), expected.contains(base + u".live_chat.json"_s));
-        // The metadata file is written but never listed.
-        QCOMPARE(QFile::exists(base + u".info.json"_s), options.writeInfoJson());
+        // Nothing else is there.
+        QCOMPARE(entriesOf(m_outputDir).size(), expected.size());
     }
 
     void percentSignsInTheFolderAreKept()
@@ -422,6 +433,108 @@ private Q_SLOTS:
         const QString base = m_outputDir + u'/' + title + u" [ok]"_s;
         QCOMPARE(job->outputFiles(), (QStringList{base + u".live_chat.json"_s, base + u".chat.txt"_s}));
         QCOMPARE(readAll(base + u".chat.txt"_s), readAll(ChatSamples::fixture(u"replay.chat.txt"_s)));
+    }
+
+    // A long title is cut by bytes, never inside a character, and still ends in " [<id>]": every file fits the
+    // 255 bytes a name may have, the names of the chat's fragments too.
+    void longTitlesAreCutToFit_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("named"); // the title as a file name has it, uncut
+        const QString japanese = u"配信アーカイブ長いタイトルのテスト"_s.repeated(6).left(100);
+        QTest::newRow("Japanese, 100 characters") << japanese << japanese;
+        const QString emoji = u"🎶🔴"_s.repeated(40);
+        QTest::newRow("emoji, four bytes each") << emoji << emoji;
+        // Each swapped for a look-alike of three bytes, after which the cut must come.
+        QTest::newRow("characters a name refuses")
+            << u"Q&A: part 1/2 | why? "_s.repeated(12) << u"Q&A： part 1⧸2 ｜ why？ "_s.repeated(12);
+        QTest::newRow("short title") << u"Short / sweet"_s << u"Short ⧸ sweet"_s;
+    }
+    void longTitlesAreCutToFit()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, named);
+        const QString url = watchUrl(u"ok"_s, u"title="_s + QString::fromUtf8(QUrl::toPercentEncoding(title)));
+        DownloadJob *job = m_service->enqueue(url, ChatOptions(ChatFormat::Csv, true, true));
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QVERIFY2(job->status() == JobStatus::Done, describe(job));
+
+        const QString cut = job->titleOrEmpty();
+        QVERIFY2(named.startsWith(cut) && !cut.isEmpty(), qPrintable(cut));
+        QVERIFY(cut.toUtf8().size() <= DownloadService::titleBytes(m_outputDir, 2, false));
+        if (named.toUtf8().size() <= 200)
+            QCOMPARE(cut, named);
+        else
+            QVERIFY2(cut.toUtf8().size() > 190, qPrintable(cut)); // cut no shorter than it must be
+        const QString base = m_outputDir + u'/' + cut + u" [ok]"_s;
+        QCOMPARE(job->outputFiles(),
+                 (QStringList{base + u".live_chat.json"_s, base + u".chat.csv"_s, base + u".info.json"_s}));
+        for (const QString &file : job->outputFiles())
+            QVERIFY(QFile::exists(file));
+        const QString fragment = QFileInfo(base).fileName() + u".live_chat.json.part-Frag123456.part"_s;
+        QVERIFY2(fragment.toUtf8().size() <= 255, qPrintable(fragment));
+    }
+
+    // The budget of a title: 255 bytes a name everywhere, and on Windows 259 characters a whole path.
+    void titleBudget_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("idLength");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("Linux") << u"/home/ann/Downloads"_s << 11 << false << 201;
+        QTest::newRow("Linux, deep folder") << u"/"_s + QString(3000, u'd') << 11 << false << 201;
+        QTest::newRow("Linux, short id counts as a full one") << u"/tmp"_s << 2 << false << 201;
+        QTest::newRow("Linux, longer id") << u"/tmp"_s << 20 << false << 192;
+        QTest::newRow("Windows, short folder") << u"C:\\Users\\Ann\\Downloads"_s << 11 << true << 182;
+        QTest::newRow("Windows, folder ends in a separator") << u"C:\\"_s << 11 << true << 201;
+        QTest::newRow("Windows, long folder") << u"C:\\"_s + QString(150, u'f') << 11 << true << 51;
+        QTest::newRow("Windows, folder too long for any title") << u"C:\\"_s + QString(240, u'f') << 11 << true
+                                                                 << 0;
+    }
+    void titleBudget()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, idLength);
+        QFETCH(bool, windows);
+        QFETCH(int, bytes);
+        QCOMPARE(DownloadService::titleBytes(folder, idLength, windows), bytes);
+        QVERIFY(DownloadService::outputTemplate(folder, idLength, windows)
+                    .endsWith(u"%(__file_title,title)."_s + QString::number(bytes) + u"B [%(id)s].%(ext)s"_s));
+    }
+
+    // Debian's yt-dlp, offline, reads the template as the fake does: it swaps the characters first, then cuts.
+    void realYtDlpCutsTheSwappedTitle()
+    {
+        const QString ytDlp = QStandardPaths::findExecutable(u"yt-dlp"_s, QString::fromLocal8Bit(m_originalPath)
+                                                                               .split(QDir::listSeparator()));
+        if (ytDlp.isEmpty())
+            QSKIP("no yt-dlp on the PATH to compare with");
+        const QString title = u"【歌枠】テスト/:?|"_s.repeated(40);
+        QFile info(m_dir->filePath(u"video.info.json"_s));
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(u"{\"id\": \"abcdefghijk\", \"title\": \"%1\", \"extractor\": \"youtube\", "
+                   u"\"extractor_key\": \"Youtube\", \"webpage_url\": \"https://www.youtube.com/watch?v=abcdefghijk\", "
+                   u"\"ext\": \"mp4\", \"formats\": [{\"url\": \"http://127.0.0.1:9/v\", \"format_id\": \"0\", "
+                   u"\"ext\": \"mp4\"}]}"_s.arg(title).toUtf8());
+        info.close();
+
+        QStringList arguments = DownloadService::buildArgs(
+            ChatOptions(), DownloadService::outputTemplate(m_dir->path(), 11, false), watchUrl(u"abcdefghijk"_s));
+        const qsizetype parse = arguments.indexOf(u"--parse-metadata"_s);
+        const qsizetype output = arguments.indexOf(u"--output"_s);
+        QVERIFY(parse > 0 && output > 0);
+        arguments = {arguments.at(parse), arguments.at(parse + 1), arguments.at(output), arguments.at(output + 1),
+                     u"--load-info-json"_s, info.fileName(), u"--simulate"_s, u"--print"_s, u"filename"_s};
+        QProcess run;
+        run.start(ytDlp, arguments);
+        QVERIFY(run.waitForFinished(120'000));
+        QCOMPARE(run.exitCode(), 0);
+        const QString name = QFileInfo(QString::fromUtf8(run.readAllStandardOutput()).trimmed()).fileName();
+        QVERIFY2(name.endsWith(u" [abcdefghijk].mp4"_s), qPrintable(name));
+        const QString cut = name.chopped(QStringView(u" [abcdefghijk].mp4").size());
+        QVERIFY2(cut.toUtf8().size() <= 201 && cut.toUtf8().size() > 190, qPrintable(cut));
+        QVERIFY2(u"【歌枠】テスト⧸：？｜"_s.repeated(40).startsWith(cut), qPrintable(cut));
     }
 
     // yt-dlp reads a "yt-dlp.conf" in its working folder, and a download may have put one into the folder
@@ -681,6 +794,34 @@ private Q_SLOTS:
         QCOMPARE(entriesOf(m_outputDir), QStringList{QFileInfo(chat).fileName()});
     }
 
+    // The video's details belong to its chat: a run that ends without a chat takes them away as well.
+    void runWithoutAChatLeavesNoDetails_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << watchUrl(u"partial"_s, u"infofirst=1"_s) << true;
+        QTest::newRow("failed") << watchUrl(u"partial"_s, u"infofirst=1&fail=1"_s) << false;
+        QTest::newRow("no chat") << watchUrl(u"nochat"_s) << false;
+    }
+    void runWithoutAChatLeavesNoDetails()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, cancel);
+        DownloadJob *job = m_service->enqueue(url, ChatOptions(ChatFormat::Csv, false, true));
+        QTRY_VERIFY2_WITH_TIMEOUT(job->log().join(u'\n').contains(u"[info] Writing video metadata as JSON to: "_s),
+                                  describe(job), 30'000);
+        if (cancel) {
+            QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job),
+                                      30'000);
+            m_service->cancel(job);
+        }
+        QVERIFY2(waitUntilFinished(job), describe(job));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->busy(), 30'000);
+        QCOMPARE(job->status(), cancel ? JobStatus::Cancelled : JobStatus::Failed);
+        QVERIFY(job->outputFiles().isEmpty());
+        QCOMPARE(entriesOf(m_outputDir), QStringList());
+    }
+
     // yt-dlp.exe runs as two processes: cancel ends both before the next job starts.
     void cancelStopsTheWholeProcessTree()
     {
@@ -707,6 +848,9 @@ private Q_SLOTS:
     // yt-dlp finished just as it was stopped: its whole chat stays, listed, and the card says so.
     void cancelThatComesTooLateKeepsTheChat()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a stop on Windows ends the tree at once: yt-dlp has no moment to finish after it");
+#endif
         DownloadJob *job = m_service->enqueue(watchUrl(u"cancelexit"_s), ChatOptions(ChatFormat::Csv, false, false));
         QTRY_VERIFY2_WITH_TIMEOUT(job->log().contains(u"[download] Downloading fragment 1"_s), describe(job), 30'000);
         QCOMPARE(job->outputFiles(), QStringList{chatPath(u"cancelexit"_s)});
@@ -725,6 +869,9 @@ private Q_SLOTS:
     // downloaded chat stays. The chat file is a named pipe here, so the conversion waits for the test.
     void cancelDuringConversionLeavesNoPartialOutput()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the held conversion needs a named pipe as the chat file, which Windows files cannot be");
+#endif
         DownloadJob *job = m_service->enqueue(watchUrl(u"fifochat"_s), ChatOptions(ChatFormat::Csv, false, false));
         QTRY_COMPARE_WITH_TIMEOUT(job->statusText(), u"Writing spreadsheet…"_s, 30'000);
         m_service->cancel(job);

@@ -4,6 +4,7 @@
 // Windows, fetching from a release server on 127.0.0.1. Addresses that pages open outside the app are
 // caught here rather than handed to a browser or mail program.
 
+#include "composition/app_release.h"
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "pelmar_update_checker/update_service.h"
@@ -11,6 +12,7 @@
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 #include "update_fixtures.h"
+#include "ytdlp_release_server.h"
 
 #include <QCoroTask>
 
@@ -41,6 +43,10 @@ class FakeYtDlp : public QObject
     Q_PROPERTY(YtDlpLocator *bundledLocator READ bundledLocator CONSTANT)
     // What this build stamped as its version, "<version>+<build>".
     Q_PROPERTY(QString productVersion READ productVersion CONSTANT)
+    // Where the app's own copy goes when it is downloaded from yt-dlp's release (served on 127.0.0.1).
+    Q_PROPERTY(QString ownCopyPath READ ownCopyPath CONSTANT)
+    // The version of the release's build: a fake packed as yt-dlp's release is, released today.
+    Q_PROPERTY(QString releaseVersion READ releaseVersion CONSTANT)
 
 public:
     FakeYtDlp(const QString &stateDir, const QString &downloadDir, const QString &preferencesFile)
@@ -51,10 +57,12 @@ public:
     {
     }
 
-    QString path() const { return QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp"); }
+    QString path() const { return QStringLiteral(QUILLORY_FAKE_YTDLP); }
     QString downloadDir() const { return m_downloadDir; }
     YtDlpLocator *bundledLocator() { return &m_bundledLocator; }
     QString productVersion() const { return QStringLiteral(QUILLORY_PRODUCT_VERSION); }
+    QString ownCopyPath() const { return YtDlpLocator::ownCopyPath().value_or(QString()); }
+    QString releaseVersion() const { return versionDaysOld(0); }
 
     Q_INVOKABLE void reset()
     {
@@ -101,6 +109,25 @@ public:
         return FavouriteChannel(channelId, name, QString());
     }
     Q_INVOKABLE bool removeFile(const QString &path) const { return QFile::remove(path); }
+    // An executable script of this run's own, with the given lines after its "#!/bin/sh".
+    Q_INVOKABLE QString writeScript(const QString &name, const QString &body) const
+    {
+        const QString path = QDir(m_stateDir).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body.toUtf8() + "\n") < 0)
+            qWarning("could not write %s", qPrintable(path));
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+    // The boolean stored under the key: 1 or 0, -1 when there is none.
+    Q_INVOKABLE int storedFlag(const QString &key) const
+    {
+        PreferenceStore store(m_preferencesFile);
+        store.open();
+        const std::optional<bool> flag = store.boolean(key);
+        return flag ? int(*flag) : -1;
+    }
     Q_INVOKABLE bool removeFolder(const QString &path) const { return QDir(path).removeRecursively(); }
     Q_INVOKABLE bool folderExists(const QString &path) const { return QFileInfo(path).isDir(); }
     // A new folder of this run's own that holds the given folders and one file, which folder dialogs
@@ -233,14 +260,23 @@ public:
     }
     Q_INVOKABLE bool downloadHeld() const { return m_server.heldTransfers() > 0; }
     Q_INVOKABLE void finishDownload() { m_server.finishHeld(); }
+    // The installer arrives whole, signed by the publisher: an attempt gets as far as waiting for
+    // the app's downloads, where a test cancels it.
+    Q_INVOKABLE void serveSignedInstaller()
+    {
+        m_server.serveInstaller(installerName, installerBytes(64 * 1024));
+        m_platform->setSignature(
+            {CodeSignature::State::Valid, AppRelease::publisherSubject, AppRelease::publisherIssuer, {}});
+    }
 
     // Up to date, with no attempt running and no error left. Installers are signed by someone else,
     // so no attempt ever gets as far as ending the process.
     Q_INVOKABLE void reset()
     {
-        m_platform->setSignature({CodeSignature::State::Valid, u"Someone Else"_s, {}});
+        m_platform->setSignature({CodeSignature::State::Valid, u"CN=Someone Else"_s, u"CN=Someone Else"_s, {}});
+        m_service.cancelUpdate();
         m_server.finishHeld();
-        QTRY_VERIFY(!m_service.downloading());
+        QTRY_VERIFY(!m_service.downloading() && !m_service.waitingForApp());
         upToDate();
         QCoro::waitFor(m_service.performUpdate());
     }
@@ -289,6 +325,14 @@ public Q_SLOTS:
         QDir().mkpath(stateDir);
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(stateDir));
 
+        // The update service first, so that the app's services tell it when they are busy.
+        QDir().mkpath(m_dir.filePath(u"update-temp"_s));
+        m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
+        // yt-dlp's release, for "Download yt-dlp" and the first download without a copy.
+        m_ytDlpRelease = std::make_unique<YtDlpReleaseServer>();
+        m_ytDlpRelease->publish(ReleaseBuilds::packedFake(QDate::currentDate().toString(u"yyyy.MM.dd"_s)));
+        qputenv("QUILLORY_YTDLP_RELEASE_URL", m_ytDlpRelease->address().toUtf8());
+
         // No built-in copy: a test that clears the custom path sees yt-dlp missing.
         const QString preferences = m_dir.filePath(u"preferences.json"_s);
         m_services = std::make_unique<AppServices>(preferences, m_dir.filePath(u"no-such-asset"_s), std::nullopt,
@@ -296,9 +340,6 @@ public Q_SLOTS:
         m_fake = std::make_unique<FakeYtDlp>(stateDir, m_dir.filePath(u"downloads"_s), preferences);
         m_services->settings().setYtDlpPath(m_fake->path());
         m_services->settings().setOutputDir(m_fake->downloadDir());
-
-        QDir().mkpath(m_dir.filePath(u"update-temp"_s));
-        m_updates = std::make_unique<UpdateFixture>(m_dir.filePath(u"update-temp"_s));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -313,6 +354,8 @@ public Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // Its TLS connections close while the application object still exists.
+        m_updates.reset();
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
         if (data.endsWith(QCoreApplication::applicationName()))
             QDir(data).removeRecursively();
@@ -320,9 +363,10 @@ public Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<UpdateFixture> m_updates;
+    std::unique_ptr<YtDlpReleaseServer> m_ytDlpRelease;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<FakeYtDlp> m_fake;
-    std::unique_ptr<UpdateFixture> m_updates;
     OpenedAddresses m_opened;
     SoftwareDrawing m_softwareDrawing;
 };

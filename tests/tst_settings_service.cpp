@@ -1,3 +1,5 @@
+#include "composition/app_services.h"
+#include "core/notices.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
@@ -107,19 +109,59 @@ private Q_SLOTS:
         QCOMPARE(stored().value(u"output_dir"_s).toString(), u"/chosen"_s);
     }
 
-    void brokenFileIsNeverOverwritten()
+    // A file that cannot be read is kept beside, byte for byte; the settings start from the defaults, and the
+    // user's new choices are saved and come back at the next start.
+    void unreadableFileIsSetAsideAndNewChoicesKept_data()
     {
-        QDir().mkpath(m_dir.filePath(u"prefs"_s));
-        writeFile("{ not json");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("not JSON") << QByteArray("{ not json") << false;
+        QTest::newRow("cut short") << QByteArray("{\"output_dir\": \"/kept\", \"chat_fo") << false;
+        QTest::newRow("a list, not an object") << QByteArray(R"(["output_dir", "/kept"])") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not text") << QByteArray("\xff\xfe\x00{\x01", 5) << false;
+        QTest::newRow("no read permission") << QByteArray(R"({"output_dir": "/kept"})") << true;
+    }
+    void unreadableFileIsSetAsideAndNewChoicesKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, unreadable);
+        QDir folder(m_dir.filePath(u"prefs"_s));
+        QVERIFY(folder.removeRecursively());
+        QVERIFY(QDir().mkpath(folder.path()));
+        writeFile(bytes);
+        if (unreadable) {
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
+            QFile probe(m_path);
+            if (probe.open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission (root)");
+        }
+
         PreferenceStore store(m_path);
         SettingsService settings(store);
-        QVERIFY_THROWS_EXCEPTION(PreferenceError, settings.init());
-        QCOMPARE(settings.outputDir(), QString());
+        settings.init();
+        QVERIFY(store.setAside());
+        QCOMPARE(settings.outputDir(), SettingsService::defaultOutputDir());
+        QCOMPARE(settings.options().format(), ChatFormat::ReadableText);
+        QVERIFY(!QFile::exists(m_path));
+
+        const QStringList kept = folder.entryList({u"preferences.json.broken-*"_s}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(folder.filePath(kept.first()), store.setAside()->keptAs);
+        QVERIFY(QFile::setPermissions(store.setAside()->keptAs, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile keptFile(store.setAside()->keptAs);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), bytes);
+
         settings.setOutputDir(u"/somewhere"_s);
         settings.addFavourite(FavouriteChannel(u"UC1"_s, u"One"_s, u"u"_s));
-        QCOMPARE(settings.outputDir(), u"/somewhere"_s);
-        QCOMPARE(settings.favourites().size(), 1);
-        QCOMPARE(readFile(), QByteArray("{ not json"));
+        PreferenceStore nextStart(m_path);
+        SettingsService reloaded(nextStart);
+        reloaded.init();
+        QVERIFY(!nextStart.setAside());
+        QCOMPARE(reloaded.outputDir(), QDir::toNativeSeparators(u"/somewhere"_s));
+        QCOMPARE(reloaded.favourites().size(), 1);
+        QCOMPARE(folder.entryList(QDir::Files).size(), 2);
     }
 
     void notifiesOnlyOnRealChangesButAlwaysWrites()
@@ -235,6 +277,31 @@ private Q_SLOTS:
         QCOMPARE(stored().value(u"ytdlp_path"_s).toString(), QDir::toNativeSeparators(u"/y"_s));
         QCOMPARE(PelmarThemeModeX::fromPrefs(u"Classic"_s), PelmarThemeMode::Light);
         QCOMPARE(PelmarThemeModeX::fromPrefs(u"highContrast"_s), PelmarThemeMode::HighContrast);
+    }
+
+    // Start-up tells the user, once, that the settings were not read and where the old file is. Last, as the
+    // app's start-up leaves the process-wide theme service in the first run's dark mode.
+    void startUpTellsWhereTheOldSettingsWent()
+    {
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"prefs"_s)));
+        writeFile("{ not json");
+        Notices::instance()->dismiss();
+        {
+            AppServices services(m_path, m_dir.filePath(u"no-such-asset"_s), std::nullopt,
+                                 m_dir.filePath(u"library.db"_s));
+            const QStringList kept =
+                QDir(m_dir.filePath(u"prefs"_s)).entryList({u"preferences.json.broken-*"_s}, QDir::Files);
+            QCOMPARE(kept.size(), 1);
+            QVERIFY(Notices::instance()->shown());
+            QVERIFY2(Notices::instance()->text().startsWith(u"Your settings could not be read"_s),
+                     qPrintable(Notices::instance()->text()));
+            QVERIFY2(Notices::instance()->text().endsWith(
+                         QDir::toNativeSeparators(m_dir.filePath(u"prefs/"_s) + kept.first())),
+                     qPrintable(Notices::instance()->text()));
+        }
+        Notices::instance()->dismiss();
+        AppServices nextStart(m_path, m_dir.filePath(u"no-such-asset"_s), std::nullopt);
+        QVERIFY(!Notices::instance()->shown());
     }
 };
 

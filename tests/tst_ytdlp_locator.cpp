@@ -112,22 +112,29 @@ private Q_SLOTS:
 
     void cleanup() { qputenv("PATH", m_originalPath); }
 
+    // A chosen path that is gone or a folder is passed over with a note that says so, for the settings page.
     void customPath_data()
     {
         QTest::addColumn<QString>("custom");
         QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("note");
         // FILE stands for an existing file, GONE for a deleted one, DIR for a folder.
-        QTest::newRow("existing file with blanks around it") << u"  FILE \t"_s << true;
-        QTest::newRow("existing file") << u"FILE"_s << true;
-        QTest::newRow("deleted file") << u"GONE"_s << false;
-        QTest::newRow("folder") << u"DIR"_s << false;
-        QTest::newRow("none") << u""_s << false;
-        QTest::newRow("only blanks") << u"   "_s << false;
+        QTest::newRow("existing file with blanks around it") << u"  FILE \t"_s << true << QString();
+        QTest::newRow("existing file") << u"FILE"_s << true << QString();
+        QTest::newRow("deleted file") << u"GONE"_s << false
+                                      << u"The chosen yt-dlp no longer exists, so it is ignored and the built-in "
+                                         u"copy is used."_s;
+        QTest::newRow("folder") << u"DIR"_s << false
+                                << u"The chosen yt-dlp is a folder, not a file, so it is ignored and the built-in "
+                                   u"copy is used."_s;
+        QTest::newRow("none") << u""_s << false << QString();
+        QTest::newRow("only blanks") << u"   "_s << false << QString();
     }
     void customPath()
     {
         QFETCH(QString, custom);
         QFETCH(bool, chosen);
+        QFETCH(QString, note);
         const QString file = script(u"custom"_s, "exit 0");
         const QString gone = m_files.filePath(u"custom/deleted-yt-dlp"_s);
         writeFile(gone, "x");
@@ -136,6 +143,8 @@ private Q_SLOTS:
 
         YtDlpLocator locator(m_asset);
         const YtDlpResolution resolution = await(locator.resolve(custom));
+        QCOMPARE(resolution.customPathNote(), note);
+        QVERIFY(!resolution.customPathFailed());
         if (chosen) {
             QCOMPARE(resolution.source(), YtDlpSource::UserConfigured);
             QCOMPARE(resolution.path(), std::optional<QString>(file));
@@ -257,6 +266,43 @@ private Q_SLOTS:
         }
     }
 
+    // A build without a built-in copy uses the one that was fetched from yt-dlp's release into "bin", as it is.
+    void withoutAnAssetTheFetchedCopyIsUsed()
+    {
+        QTemporaryDir emptyFolder;
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+        QVERIFY(QDir().mkpath(QFileInfo(extractedPath()).path()));
+        writeFile(extractedPath(), "#!/bin/sh\necho 2026.10.26\n", true);
+        YtDlpLocator locator(m_files.filePath(u"no-such-asset"_s));
+        const YtDlpResolution resolution = await(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+        QCOMPARE(resolution.path(), std::optional<QString>(extractedPath()));
+        QCOMPARE(readFile(extractedPath()), QByteArray("#!/bin/sh\necho 2026.10.26\n"));
+        QVERIFY(s_locatorLines.isEmpty());
+
+        // Gone again: missing, and the failed extraction is logged as before.
+        QVERIFY(QFile::remove(extractedPath()));
+        QCOMPARE(await(locator.resolve(QString())).source(), YtDlpSource::Missing);
+        QCOMPARE(s_locatorLines.size(), 1);
+    }
+
+    // While the built-in copy is replaced, a lookup that would yield it waits; a chosen copy does not.
+    void aLookupWaitsWhileTheBuiltInCopyIsHeld()
+    {
+        YtDlpLocator locator(m_asset);
+        auto hold = std::make_unique<YtDlpLocator::Hold>(locator);
+        QVERIFY(locator.isHeld());
+        const QString chosen = script(u"chosen"_s, "exit 0");
+        QCOMPARE(await(locator.resolve(chosen)).source(), YtDlpSource::UserConfigured);
+        auto waiting = locator.resolve(QString());
+        QTest::qWait(200);
+        QVERIFY(!waiting.isReady());
+        QCOMPARE(await(locator.resolveWhileHolding(QString())).source(), YtDlpSource::Bundled);
+        hold.reset();
+        QVERIFY(!locator.isHeld());
+        QCOMPARE(QCoro::waitFor(waiting).source(), YtDlpSource::Bundled);
+    }
+
     void searchPathGivesTheFirstMatch()
     {
         const QString first = script(u"path-one"_s, "echo one");
@@ -355,7 +401,7 @@ private Q_SLOTS:
         QFETCH(bool, windows);
         QFETCH(bool, chosen);
         const QString path = m_files.filePath(name);
-        writeFile(path, "@echo off\r\n", true);
+        writeFile(path, "#!/bin/sh\necho 2024.04.09\n", true);
         YtDlpLocator locator(m_asset);
         locator.setProgramRules(windows ? ProgramRules::Windows : ProgramRules::Unix);
         const YtDlpResolution resolution = await(locator.resolve(path));
@@ -370,6 +416,7 @@ private Q_SLOTS:
         }
 
         // No other copy either: still missing, with the note.
+        QFile::remove(extractedPath());
         QTemporaryDir emptyFolder;
         qputenv("PATH", QFile::encodeName(emptyFolder.path()));
         YtDlpLocator bare(m_files.filePath(u"no-such-asset"_s));

@@ -8,7 +8,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using NativeSocket = SOCKET;
+#else
 #include <sys/socket.h>
+using NativeSocket = int;
+#endif
 
 using namespace Qt::StringLiterals;
 using YtDlpOutput::Step;
@@ -46,6 +52,8 @@ QString describe(const YtDlpOutput::DownloadLine &meaning)
         parts << u"file: "_s + *meaning.chatFile;
     if (meaning.title)
         parts << u"title: "_s + *meaning.title;
+    if (meaning.infoFile)
+        parts << u"info: "_s + *meaning.infoFile;
     if (meaning.failure)
         parts << u"error: "_s + meaning.failure->detail + u" → "_s + meaning.failure->reason;
     return parts.join(u"; "_s);
@@ -123,7 +131,8 @@ private Q_SLOTS:
             << u"title: Other"_s;
         QTest::newRow("metadata")
             << u"[info] Writing video metadata as JSON to: /home/ann/Chats/Morning Talk [Qu1llory42].info.json"_s
-            << u"step: writing metadata"_s;
+            << u"step: writing metadata; info: /home/ann/Chats/Morning Talk [Qu1llory42].info.json"_s;
+        QTest::newRow("metadata already there") << u"[info] Video metadata is already present"_s << QString();
         QTest::newRow("chat downloader") << u"[youtube_live_chat_replay] Downloading live chat"_s << QString();
         QTest::newRow("fragments") << u"[youtube_live_chat_replay] Total fragments: unknown (live)"_s << QString();
         QTest::newRow("destination") << u"[download] Destination: "_s + chat << QString();
@@ -145,6 +154,24 @@ private Q_SLOTS:
             << u"error: [youtube] Qu1llory42: This live event will begin in 3 hours. → [youtube] Qu1llory42: This "
                u"live event will begin in 3 hours."_s;
         QTest::newRow("bare") << u"ERROR:   "_s << u"error:  → "_s;
+        // The system's refusals, read before any word of the path that follows ("private" here).
+        const QString tooLong = u"The file name is too long for the download folder. Choose a folder with a shorter "
+                                u"path."_s;
+        const QString refused = u"The download folder cannot be written to. Choose another folder, or check that you "
+                                u"may save files there."_s;
+        const QStringList fileErrors{
+            u"Unable to download video subtitles for 'live_chat': [Errno 36] File name too long: '/c/Private [x]'"_s,
+            u"Unable to download video subtitles for 'live_chat': [WinError 206] The filename or extension is too "
+            u"long: 'C:\\Private'"_s,
+            u"Unable to download video subtitles for 'live_chat': [Errno 13] Permission denied: '/c/Private [x]'"_s,
+            u"Unable to download video subtitles for 'live_chat': [WinError 5] Access is denied: 'C:\\Private'"_s,
+            u"unable to open for writing: [Errno 30] Read-only file system: '/media/Private [x].part'"_s,
+        };
+        for (const QString &detail : fileErrors) {
+            QTest::newRow(qPrintable(detail.mid(53, 24)))
+                << u"ERROR: "_s + detail
+                << u"error: "_s + detail + u" → "_s + (fileErrors.indexOf(detail) < 2 ? tooLong : refused);
+        }
         QTest::newRow("not at the start") << u"  ERROR: [youtube] Qu1llory42: Private video"_s << QString();
     }
     void downloadLines()
@@ -319,7 +346,8 @@ private Q_SLOTS:
                 if (failure == u"reset") {
                     // Closing with a zero linger time resets the connection.
                     const linger now{1, 0};
-                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                    ::setsockopt(NativeSocket(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                                 reinterpret_cast<const char *>(&now), sizeof now);
                     socket->abort();
                 } else if (failure == u"plain") {
                     socket->write("HTTP/1.0 200 OK\r\n\r\nnot a secure connection");
@@ -385,9 +413,13 @@ private Q_SLOTS:
         QFETCH(bool, advised);
         const std::optional<YtDlpOutput::Failure> failure = YtDlpOutput::readDownloadLine(line).failure;
         QCOMPARE(failure && failure->updateAdvised, advised);
-        // The reason stays yt-dlp's own line.
-        if (advised)
-            QCOMPARE(failure->reason, failure->detail);
+        // yt-dlp's advice speaks of its command line: the reason says it in plain words.
+        if (advised) {
+            QCOMPARE(failure->reason, failure->detail.contains(u"not a bot"_s)
+                                          ? u"YouTube asked yt-dlp to sign in to confirm that it is not a bot."_s
+                                          : u"yt-dlp could not read this video's page. YouTube may have changed it "
+                                            u"since this copy of yt-dlp was made."_s);
+        }
     }
 
     // What "yt-dlp -U" prints, in the words of today's releases, of those before 2023.11 and of Debian's build.

@@ -1,4 +1,5 @@
 #include "services/ytdlp_update.h"
+#include "ytdlp_release_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,14 +14,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
-const QString builtInCannot = u"The built-in copy of yt-dlp cannot update itself. To use a newer one, download the "
-                              u"latest yt-dlp from github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below."_s;
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 const QString installedCannot = u"This copy of yt-dlp was installed by a package manager or pip, so it cannot update "
                                 u"itself. Update it with the tool that installed it, or download the latest yt-dlp "
                                 u"from github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below."_s;
 const QString noNetwork =
     u"Could not reach the internet to look for a newer yt-dlp. Check your connection and try again."_s;
+const QString newVersion = u"2026.10.26"_s;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -65,32 +71,21 @@ private Q_SLOTS:
     void outcomes_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("builtIn");
+        QTest::addColumn<bool>("onPath"); // found on the search path rather than chosen
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("message");
-        const int offlineBuiltIn =
-            YtDlpLocator::builtInUpdatesItself() ? YtDlpUpdate::NoNetwork : YtDlpUpdate::CannotUpdateItself;
-
-        QTest::newRow("updated") << u"updated"_s << false << int(YtDlpUpdate::Updated)
+        QTest::newRow("updated") << u"updated"_s << true << int(YtDlpUpdate::Updated)
                                  << u"Updated yt-dlp to version 2026.10.26."_s;
-        QTest::newRow("built-in copy updated") << u"updated"_s << true << int(YtDlpUpdate::Updated)
-                                               << u"Updated yt-dlp to version 2026.10.26."_s;
         QTest::newRow("up to date") << u"uptodate"_s << false << int(YtDlpUpdate::UpToDate)
                                     << u"yt-dlp is already up to date."_s;
         QTest::newRow("pip") << u"pip"_s << false << int(YtDlpUpdate::CannotUpdateItself) << installedCannot;
         QTest::newRow("package manager") << u"packagemanager"_s << false << int(YtDlpUpdate::CannotUpdateItself)
                                          << installedCannot;
-        QTest::newRow("Debian's build chosen in Settings") << u"debian"_s << false
+        QTest::newRow("Debian's build on the search path") << u"debian"_s << true
                                                            << int(YtDlpUpdate::CannotUpdateItself) << installedCannot;
-        QTest::newRow("Debian's build built in") << u"debian"_s << true << int(YtDlpUpdate::CannotUpdateItself)
-                                                 << builtInCannot;
         QTest::newRow("offline") << u"offline"_s << false << int(YtDlpUpdate::NoNetwork) << noNetwork;
         QTest::newRow("offline, before 2023.11") << u"offlineold"_s << false << int(YtDlpUpdate::NoNetwork)
                                                  << noNetwork;
-        // A built-in copy that cannot update itself says so before it could say more.
-        QTest::newRow("built-in copy offline")
-            << u"offlineold"_s << true << offlineBuiltIn
-            << (offlineBuiltIn == YtDlpUpdate::NoNetwork ? noNetwork : builtInCannot);
         QTest::newRow("no write access")
             << u"denied"_s << false << int(YtDlpUpdate::Failed)
             << u"yt-dlp could not update itself: Unable to write to /opt/yt-dlp/yt-dlp; try running as administrator"_s;
@@ -101,7 +96,7 @@ private Q_SLOTS:
     void outcomes()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, builtIn);
+        QFETCH(bool, onPath);
         QFETCH(int, outcome);
         QFETCH(QString, message);
         writeFile(m_state.filePath(u"update"_s), answer.toUtf8());
@@ -109,7 +104,7 @@ private Q_SLOTS:
         YtDlpUpdate update;
         update.setProperty("locator", QVariant::fromValue(&m_locator));
         QSignalSpy changes(&update, &YtDlpUpdate::changed);
-        runUpdate(update, YtDlpResolution(fakeYtDlp, builtIn ? YtDlpSource::Bundled : YtDlpSource::UserConfigured));
+        runUpdate(update, YtDlpResolution(fakeYtDlp, onPath ? YtDlpSource::SystemPath : YtDlpSource::UserConfigured));
         QCOMPARE(int(update.outcome()), outcome);
         QCOMPARE(update.message(), message);
         // What yt-dlp printed on both streams, shown as it came.
@@ -132,14 +127,10 @@ private Q_SLOTS:
         QVERIFY2(update.message().startsWith(u"Could not run yt-dlp:\n"_s), qPrintable(update.message()));
     }
 
-    void nothingToUpdateOrAlreadyUpdating()
+    void alreadyUpdating()
     {
         YtDlpUpdate update;
         update.setProperty("locator", QVariant::fromValue(&m_locator));
-        update.start(YtDlpResolution::notFound());
-        QVERIFY(!update.running());
-        QCOMPARE(update.outcome(), YtDlpUpdate::None);
-
         writeFile(m_state.filePath(u"update"_s), "uptodate");
         QSignalSpy finished(&update, &YtDlpUpdate::finished);
         const YtDlpResolution copy(fakeYtDlp, YtDlpSource::UserConfigured);
@@ -168,29 +159,107 @@ private Q_SLOTS:
                  QFileInfo(m_locator.processes().workingFolder()).canonicalFilePath());
     }
 
-    // The real built-in copy, offline or not: Debian's build never replaces itself.
-    void builtInCopy()
+    // The built-in copy, and a first copy when there is none, come from yt-dlp's release: each outcome in plain
+    // words, the details below it.
+    void fromTheRelease_data()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_state.filePath(u"data"_s)));
-        YtDlpLocator locator;
-        const YtDlpResolution resolution = QCoro::waitFor(locator.resolve(QString()));
-        if (resolution.source() != YtDlpSource::Bundled)
-            QSKIP("built without a built-in yt-dlp");
-        if (YtDlpLocator::builtInUpdatesItself())
-            QSKIP("the built-in yt-dlp may update itself here, which needs the network");
-        const QByteArray before = [&] {
-            QFile file(*resolution.path());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
+        QTest::addColumn<bool>("hasCopy");
+        QTest::addColumn<int>("serving");
+        QTest::addColumn<bool>("wrongSum");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        using Serving = YtDlpReleaseServer::Serving;
+        QTest::newRow("updated") << true << int(Serving::Whole) << false << int(YtDlpUpdate::Updated)
+                                 << u"Updated yt-dlp to version 2026.10.26."_s;
+        QTest::newRow("downloaded") << false << int(Serving::Whole) << false << int(YtDlpUpdate::Updated)
+                                    << u"Downloaded yt-dlp version 2026.10.26."_s;
+        QTest::newRow("404") << true << int(Serving::Missing) << false << int(YtDlpUpdate::Failed)
+                             << u"The download of yt-dlp failed: the server answered HTTP 404 Not Found."_s;
+        QTest::newRow("checksum") << true << int(Serving::Whole) << true << int(YtDlpUpdate::ChecksumMismatch)
+                                  << u"The downloaded yt-dlp did not match its published checksum, so it was not "
+                                     u"used."_s;
+        QTest::newRow("no server") << true << int(-1) << false << int(YtDlpUpdate::NoNetwork) << noNetwork;
+        QTest::newRow("no server, no copy")
+            << false << int(-1) << false << int(YtDlpUpdate::NoNetwork)
+            << u"Could not reach the internet to download yt-dlp. Check your connection and try again."_s;
+    }
+    void fromTheRelease()
+    {
+        QFETCH(bool, hasCopy);
+        QFETCH(int, serving);
+        QFETCH(bool, wrongSum);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        if (hasCopy && YtDlpLocator::builtInUpdatesItself())
+            QSKIP("this build's built-in copy tries yt-dlp -U first");
+        static const QByteArray release = ReleaseBuilds::packedFake(newVersion);
+        QVERIFY(!release.isEmpty());
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        YtDlpReleaseServer server;
+        server.publish(release, YtDlpReleaseServer::Serving(std::max(serving, 0)),
+                       wrongSum ? std::optional<QByteArray>(ReleaseBuilds::sumOf("another")) : std::nullopt);
+        if (serving < 0)
+            server.stop();
+        // The built-in copy as the locator extracts it; none at all otherwise.
+        YtDlpLocator locator(hasCopy ? fakeYtDlp : u"no-such-asset"_s, u"2023.03.04"_s);
+        locator.setReleaseAddress(QUrl(server.address()));
+        const QString own = *YtDlpLocator::ownCopyPath();
+        if (hasCopy)
+            QCoro::waitFor(locator.resolve(QString()));
+        const YtDlpResolution resolution =
+            hasCopy ? YtDlpResolution(own, YtDlpSource::Bundled) : YtDlpResolution::notFound();
+        QSignalSpy replaced(&locator, &YtDlpLocator::builtInReplaced);
+
         YtDlpUpdate update;
         update.setProperty("locator", QVariant::fromValue(&locator));
         runUpdate(update, resolution);
-        QCOMPARE(update.outcome(), YtDlpUpdate::CannotUpdateItself);
-        QCOMPARE(update.message(), builtInCannot);
-        QVERIFY2(update.output().contains(u"ERROR: "_s), qPrintable(update.output()));
-        QFile after(*resolution.path());
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll(), before);
+        QCOMPARE(int(update.outcome()), outcome);
+        QCOMPARE(update.message(), message);
+        QVERIFY2(update.output().startsWith(u"Fetching yt-dlp from "_s + server.address() + u'…'),
+                 qPrintable(update.output()));
+        QCOMPARE(replaced.count(), outcome == YtDlpUpdate::Updated ? 1 : 0);
+        if (outcome == YtDlpUpdate::Updated)
+            QCOMPARE(readFile(own), release);
+        else
+            QCOMPARE(readFile(own), hasCopy ? readFile(fakeYtDlp) : QByteArray());
+        // Never "yt-dlp -U" on the built-in copy here: Debian's build refuses it.
+        QCOMPARE(readFile(m_state.filePath(u"runs.jsonl"_s)).count("-U"), 0);
+        // The copy fetched is the one the next lookup finds.
+        if (!hasCopy && outcome == YtDlpUpdate::Updated) {
+            const YtDlpResolution found = QCoro::waitFor(locator.resolve(QString()));
+            QCOMPARE(found.source(), YtDlpSource::Bundled);
+            QCOMPARE(found.path(), std::optional<QString>(own));
+        }
+    }
+
+    // The real built-in copy, replaced by a newer release, is kept at the next start.
+    void builtInCopy()
+    {
+        if (!QFile::exists(YtDlpLocator::defaultAssetPath()))
+            QSKIP("built without a built-in yt-dlp");
+        if (YtDlpLocator::builtInUpdatesItself())
+            QSKIP("the built-in yt-dlp tries yt-dlp -U first here, which needs the network");
+        const QByteArray release = ReleaseBuilds::packedFake(newVersion);
+        QVERIFY(!release.isEmpty());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_state.filePath(u"data"_s)));
+        YtDlpReleaseServer server;
+        server.publish(release);
+        YtDlpLocator locator;
+        locator.setReleaseAddress(QUrl(server.address()));
+        const YtDlpResolution resolution = QCoro::waitFor(locator.resolve(QString()));
+        QCOMPARE(resolution.source(), YtDlpSource::Bundled);
+        YtDlpUpdate update;
+        update.setProperty("locator", QVariant::fromValue(&locator));
+        runUpdate(update, resolution);
+        QCOMPARE(update.outcome(), YtDlpUpdate::Updated);
+        QCOMPARE(update.message(), u"Updated yt-dlp to version 2026.10.26."_s);
+
+        YtDlpLocator nextStart;
+        const YtDlpResolution next = QCoro::waitFor(nextStart.resolve(QString()));
+        QCOMPARE(next.path(), resolution.path());
+        QCOMPARE(readFile(*next.path()), release);
+        QCOMPARE(QCoro::waitFor(nextStart.version(*next.path())), std::optional<QString>(newVersion));
     }
 };
 

@@ -1,12 +1,15 @@
 #include "update_fixtures.h"
 
 #include "composition/app_release.h"
+#include "release_server_tls.h"
 
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpServer>
 
 using namespace Qt::StringLiterals;
@@ -31,17 +34,33 @@ QByteArray ending(Transfer transfer)
     return transfer == Transfer::Chunked ? QByteArray("0\r\n\r\n") : QByteArray();
 }
 
+// The process's clients trust the tests' authority beside the system's.
+void trustTestAuthority()
+{
+    static bool trusted = false;
+    if (trusted)
+        return;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(QSslCertificate::fromData(releaseCaCertificate));
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    trusted = true;
+}
+
 } // namespace
 
 ReleaseServer::ReleaseServer()
 {
+    trustTestAuthority();
+    sslSetup(QSslCertificate(QByteArray(releaseServerCertificate)), QSslKey(QByteArray(releaseServerKey), QSsl::Rsa));
     m_port = listen(QHostAddress::LocalHost, 0);
     Q_ASSERT(m_port != 0);
+    m_feeder.setInterval(100);
+    QObject::connect(&m_feeder, &QTimer::timeout, &m_feeder, [this] { feed(); });
 }
 
 QString ReleaseServer::origin() const
 {
-    return u"http://127.0.0.1:"_s + QString::number(m_port);
+    return u"https://127.0.0.1:"_s + QString::number(m_port);
 }
 
 UpdateConfig ReleaseServer::config() const
@@ -49,12 +68,18 @@ UpdateConfig ReleaseServer::config() const
     UpdateConfig config = AppRelease::updateConfig();
     config.storageOrigin = origin();
     config.storageBucket = bucket;
+    config.installerHosts = {u"127.0.0.1:"_s + QString::number(m_port)};
     return config;
 }
 
 QString ReleaseServer::installerUrl(const QString &name) const
 {
     return origin() + installersPath + name;
+}
+
+QString ReleaseServer::otherHostUrl(const QString &name) const
+{
+    return u"https://localhost:"_s + QString::number(m_port) + installersPath + name;
 }
 
 void ReleaseServer::serveRelease(int latest, int minimum, const QString &installerName)
@@ -73,12 +98,23 @@ void ReleaseServer::serveManifest(int status, const QByteArray &body)
 {
     m_manifestStatus = status;
     m_manifestBody = body;
-    m_holdManifest = false;
+    m_manifestMode = ManifestMode::Normal;
 }
 
 void ReleaseServer::holdManifest()
 {
-    m_holdManifest = true;
+    m_manifestMode = ManifestMode::Held;
+}
+
+void ReleaseServer::serveCutManifest(const QByteArray &body)
+{
+    m_manifestBody = body;
+    m_manifestMode = ManifestMode::Cut;
+}
+
+void ReleaseServer::serveEndlessManifest()
+{
+    m_manifestMode = ManifestMode::Endless;
 }
 
 ReleaseServer::Installer ReleaseServer::installer(const QByteArray &bytes, Transfer transfer, bool held)
@@ -91,6 +127,16 @@ ReleaseServer::Installer ReleaseServer::installer(const QByteArray &bytes, Trans
 void ReleaseServer::serveInstaller(const QString &name, const QByteArray &bytes, Transfer transfer)
 {
     m_installers.insert(name, installer(bytes, transfer, false));
+}
+
+void ReleaseServer::answerInstaller(const QString &name, int status)
+{
+    m_installerStatus.insert(name, status);
+}
+
+void ReleaseServer::redirectInstaller(const QString &name, const QString &address)
+{
+    m_redirects.insert(name, address);
 }
 
 void ReleaseServer::holdInstaller(const QString &name, const QByteArray &bytes, Transfer transfer)
@@ -126,16 +172,42 @@ bool ReleaseServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     if (path == u"/v0/b/"_s + bucket + u"/o/releases%2Fquillory%2Fversion.json"_s
         && request.url().query() == u"alt=media"_s) {
         ++m_manifestRequests;
-        if (m_holdManifest)
-            return true;
-        makeResponder(request, socket)
-            .write(m_manifestBody, {{"Content-Type", "application/json"}},
-                   QHttpServerResponder::StatusCode(m_manifestStatus));
+        switch (m_manifestMode) {
+        case ManifestMode::Held:
+            break;
+        case ManifestMode::Normal:
+            makeResponder(request, socket)
+                .write(m_manifestBody, {{"Content-Type", "application/json"}},
+                       QHttpServerResponder::StatusCode(m_manifestStatus));
+            break;
+        case ManifestMode::Cut:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(m_manifestBody.size()) + "\r\n\r\n"
+                          + m_manifestBody.first(m_manifestBody.size() / 2));
+            socket->disconnectFromHost();
+            break;
+        case ManifestMode::Endless:
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+            m_endless.append(socket);
+            m_feeder.start();
+            break;
+        }
         return true;
     }
     if (path.startsWith(installersPath)) {
         ++m_installerRequests;
-        const auto installer = m_installers.constFind(path.sliced(installersPath.size()));
+        const QString name = path.sliced(installersPath.size());
+        m_installerPaths.append(request.url().host() + path);
+        if (const auto redirect = m_redirects.constFind(name); redirect != m_redirects.cend()) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirect->toUtf8() + "\r\nContent-Length: 0\r\n\r\n");
+            return true;
+        }
+        if (const auto status = m_installerStatus.constFind(name); status != m_installerStatus.cend()) {
+            makeResponder(request, socket)
+                .write("unavailable", "text/plain", QHttpServerResponder::StatusCode(*status));
+            return true;
+        }
+        const auto installer = m_installers.constFind(name);
         if (installer == m_installers.cend())
             return false;
         sendInstaller(socket, *installer);
@@ -158,39 +230,69 @@ void ReleaseServer::sendInstaller(QTcpSocket *socket, const Installer &installer
         head += "Transfer-Encoding: chunked\r\n";
     else
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    if (installer.transfer == Transfer::Compressed)
+    if (installer.transfer == Transfer::Compressed || installer.transfer == Transfer::Garbled)
         head += "Content-Encoding: deflate\r\n";
     head += "\r\n";
 
-    const qsizetype now = installer.held ? body.size() / 2 : body.size();
+    if (installer.transfer == Transfer::Dripping) {
+        socket->write(head);
+        m_dripping.append({socket, body, installer.transfer});
+        m_feeder.start();
+        return;
+    }
+    const bool half = installer.held || installer.transfer == Transfer::Cut;
+    const qsizetype now = half ? body.size() / 2 : body.size();
     socket->write(head + onWire(body.first(now), installer.transfer));
-    if (installer.held)
+    if (installer.transfer == Transfer::Cut)
+        socket->disconnectFromHost();
+    else if (installer.held)
         m_held.append({socket, body.sliced(now), installer.transfer});
     else
         socket->write(ending(installer.transfer));
 }
 
+void ReleaseServer::feed()
+{
+    for (HeldTransfer &drip : m_dripping) {
+        if (drip.socket && !drip.rest.isEmpty()) {
+            drip.socket->write(drip.rest.first(1));
+            drip.rest.remove(0, 1);
+        }
+    }
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_endless)) {
+        if (socket && socket->bytesToWrite() < 256 * 1024) {
+            const QByteArray chunk(64 * 1024, ' ');
+            socket->write(onWire(chunk, Transfer::Chunked));
+            m_endlessBytes += chunk.size();
+        }
+    }
+}
+
 WindowsPlatformDouble::WindowsPlatformDouble(const QString &temporaryFolder)
     : m_temporaryFolder(temporaryFolder)
-    , m_signature{CodeSignature::State::Valid, AppRelease::publisherIdentity, QString()}
+    , m_signature{CodeSignature::State::Valid, AppRelease::publisherSubject, AppRelease::publisherIssuer, QString()}
 {
 }
 
-CodeSignature WindowsPlatformDouble::readSignature(const QString &path) const
+// As Authenticode does, it names the signer's subject and issuer; the update checker decides.
+CodeSignature WindowsPlatformDouble::readSignature(const InstallerFile &installer) const
 {
-    QFile file(path);
+    QFile file(installer.path());
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QMutexLocker lock(&m_mutex);
     m_checkedFiles.append(bytes);
+    m_checkedPaths.append(installer.path());
     return m_signature;
 }
 
-bool WindowsPlatformDouble::openFile(const QString &path)
+bool WindowsPlatformDouble::openFile(InstallerFile &installer)
 {
-    m_opened.append(path);
-    QFile file(path);
+    m_opened.append(installer.path());
+    QFile file(installer.path());
     m_openedBytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     m_sinceOpen.start();
+    if (m_openSucceeds)
+        installer.keep();
     return m_openSucceeds;
 }
 
@@ -210,6 +312,12 @@ QList<QByteArray> WindowsPlatformDouble::checkedFiles() const
 {
     QMutexLocker lock(&m_mutex);
     return m_checkedFiles;
+}
+
+QStringList WindowsPlatformDouble::checkedPaths() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_checkedPaths;
 }
 
 QByteArray installerBytes(int size)

@@ -50,14 +50,19 @@ std::optional<QString> notAChat(const QString &file)
     return std::nullopt;
 }
 
-// One name for each file, however the command line spelled it.
+// One name for each file, however the command line spelled it: its folder with every link resolved, so that
+// "r/c.chat.csv" and "link-to-r/c.chat.csv" meet. The name itself is not resolved; the writer refuses a link there.
 QString fileKey(const QString &path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.absolutePath();
+    const QString key = folder + u'/' + info.fileName();
 #ifdef Q_OS_WIN
-    return absolute.toCaseFolded();
+    return key.toCaseFolded();
 #else
-    return absolute;
+    return key;
 #endif
 }
 
@@ -146,9 +151,11 @@ int main(int argc, char *argv[])
         "long chat), as text or, with --json, as one line of JSON per file; nothing is written. With --stats\n"
         "and --format, it converts and summarises in the same pass.\n"
         "Files not named \".json\", and yt-dlp's \".info.json\" video details, are skipped with a warning.\n"
-        "A file that cannot be read, is not valid UTF-8, whose output cannot be written or whose output\n"
-        "another file of the same call has written is reported on standard error and skipped; the exit\n"
-        "status is then 1, as it is when no file was converted at all.\n"
+        "A line longer than 64 MB is left out, with a warning. A file that is not a regular file (a folder,\n"
+        "a named pipe, a device), cannot be read or is not valid UTF-8, whose output cannot be written or\n"
+        "has a symbolic link in its place (which is neither followed nor replaced), or whose output another\n"
+        "file of the same call has written is reported on standard error and skipped; the exit status is\n"
+        "then 1, as it is when no file was converted at all.\n"
         "Put \"--\" before file names that start with \"-\"."_s);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -188,6 +195,14 @@ int main(int argc, char *argv[])
     if (files.isEmpty())
         return usageError(u"no files given"_s);
 
+    // Any path may be given, so a FIFO or a device is refused before it could keep the tool waiting.
+    ReadRules rules;
+    rules.regularFileOnly = true;
+    const auto warnLongLines = [&rules](const QString &file, qint64 skipped) {
+        if (skipped > 0)
+            tell(u"warning: %1: %2"_s.arg(file, ChatConverter::longLinesNote(skipped, rules.maxLineBytes)));
+    };
+
     QTextStream out(stdout);
     int status = 0;
     int converted = 0;
@@ -206,16 +221,18 @@ int main(int argc, char *argv[])
         }
         try {
             if (!convert) {
-                const ChatSummary summary = ChatConverter::summariseNow(file);
+                qint64 skipped = 0;
+                const ChatSummary summary = ChatConverter::summariseNow(file, nullptr, rules, &skipped);
                 ++converted;
                 out << (json ? summaryJson(file, std::nullopt, summary) + u'\n' : summaryText(file, std::nullopt, summary));
                 out.flush();
+                warnLongLines(file, skipped);
                 if (summary.messages() == 0)
                     tell(u"warning: %1 holds no chat messages"_s.arg(file));
                 continue;
             }
             const auto summarise = stats ? ChatConverter::Summarise::Yes : ChatConverter::Summarise::No;
-            const ConvertedChat result = *ChatConverter::convertNow(format, file, summarise);
+            const ConvertedChat result = *ChatConverter::convertNow(format, file, summarise, nullptr, rules);
             writtenFrom.insert(fileKey(result.path), file);
             ++converted;
             if (!stats)
@@ -225,6 +242,7 @@ int main(int argc, char *argv[])
             else
                 out << summaryText(file, result.path, *result.summary);
             out.flush();
+            warnLongLines(file, result.longLinesSkipped);
             if (result.messages == 0)
                 tell(u"warning: %1 holds no chat messages, so %2 has none"_s.arg(file, result.path));
         } catch (const ConversionError &error) {

@@ -17,9 +17,10 @@
 #                                             dialog, idle and downloading; one run per theme, as the
 #                                             forced dialog cannot be closed (the tests' stand-ins play
 #                                             the release server and Windows)
+#   tools/screenshots.sh [OUT_DIR] engine     the settings page with a chosen yt-dlp that is another program
 #   tools/screenshots.sh [OUT_DIR] settings   the settings page in each theme, with the built-in yt-dlp (Debian's,
 #                                             old enough for the engine card's hint), then after its
-#                                             "Update yt-dlp"
+#                                             "Update yt-dlp" from a stand-in of yt-dlp's release on 127.0.0.1
 #   tools/screenshots.sh [OUT_DIR] advice     a failed download whose error blames an old yt-dlp, with its
 #                                             "Update yt-dlp", then the settings page that it opens
 #   tools/screenshots.sh [OUT_DIR] help       the help page in each theme, scrolled to its footer
@@ -31,6 +32,11 @@
 #                                             here and added with quillory-library, with their channels in
 #                                             video details beside them): the chats with the channel filter,
 #                                             then a search typed into the box, its results grouped by chat
+#   tools/screenshots.sh [OUT_DIR] keyboard   in each theme: a queue of six downloads with its summary line
+#                                             ("Running 5 of 6 · 1 failed"); the focus ring on the Download
+#                                             button and on a chip; the running card that the summary line
+#                                             scrolls to; on the favourites page the ring on Add, a tile with
+#                                             an upcoming stream, and the ring on the back button
 #   tools/screenshots.sh [OUT_DIR] folders    the app's own folder dialog from the home page's "Change"
 #                                             in each theme, listing and with a name it refuses; then
 #                                             GTK's dialog in its place (QT_QPA_PLATFORMTHEME=gtk3, which
@@ -73,8 +79,10 @@ scratch_home() {
 # drive_app [VAR=VALUE...]: starts the app in $home on a virtual display, then runs the script on
 # stdin, which sees $out, $mode, the VARs and "shot NAME" (writes $out/NAME.png); removes $home after.
 drive_app() {
+    # yt-dlp's release is looked for on this computer, where nobody answers unless a VAR says otherwise.
     { cat <<'START'; cat; } | env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-        XDG_DATA_HOME="$home/.local/share" out="$out" mode="$mode" "$@" \
+        XDG_DATA_HOME="$home/.local/share" out="$out" mode="$mode" \
+        QUILLORY_YTDLP_RELEASE_URL=http://127.0.0.1:9/yt-dlp "$@" \
         xvfb-run -a -s "-screen 0 1100x1300x24" bash -s
 set -euo pipefail
 build/app/quillory -qwindowgeometry 1040x1240+0+0 & app=$!
@@ -136,9 +144,17 @@ SCRIPT
     done
     ;;
 settings|help)
+    # yt-dlp's release on this computer: the fake yt-dlp packed as its one-file build, released today.
+    release="$(mktemp -d)"
+    mkdir -p "$release/src" "$release/download"
+    sed "s/^RELEASE_VERSION = None\$/RELEASE_VERSION = \"$(date +%Y.%m.%d)\"/" tests/fake_ytdlp > "$release/src/__main__.py"
+    python3 -m zipapp "$release/src" --python /usr/bin/python3 --compress --output "$release/download/yt-dlp"
+    (cd "$release/download" && sha256sum yt-dlp > SHA2-256SUMS)
+    port=$((20000 + RANDOM % 20000))
     for mode in light dark classic highContrast; do
         scratch_home "$mode"
-        drive_app page="$what" <<'SCRIPT'
+        drive_app page="$what" release="$release" port="$port" \
+            QUILLORY_YTDLP_RELEASE_URL="http://127.0.0.1:$port/download" <<'SCRIPT'
 if [ "$page" = settings ]; then
     xdotool mousemove 1006 41 click 1
     sleep 5 # the built-in yt-dlp is extracted and asked for its version
@@ -153,13 +169,30 @@ xdotool mousemove 600 20 # on the title, where nothing lights up or shows its sc
 sleep 1
 shot "$page-$mode"
 if [ "$page" = settings ]; then
-    # "Update yt-dlp" on the built-in copy: Debian's build refuses, or cannot reach the site to say so.
+    # The release was not there at start, so the copy is still Debian's; now "Update yt-dlp" finds it.
+    python3 -m http.server "$port" --bind 127.0.0.1 --directory "$release" > /dev/null 2>&1 & server=$!
+    trap 'kill $app $server 2>/dev/null || true' EXIT
+    sleep 1
     xdotool mousemove 705 176 click 1
     sleep 8
     xdotool mousemove 600 20
     sleep 1
     shot "$page-$mode-update"
 fi
+SCRIPT
+    done
+    rm -rf "$release"
+    ;;
+engine)
+    # A chosen yt-dlp that is another program: the engine card is red and says that it cannot run as yt-dlp.
+    for mode in light dark classic highContrast; do
+        scratch_home "$mode" '"ytdlp_path":"/bin/ls"'
+        drive_app <<'SCRIPT'
+xdotool mousemove 1006 41 click 1
+sleep 5
+xdotool mousemove 600 20
+sleep 1
+shot "engine-$mode-cannot-run"
 SCRIPT
     done
     ;;
@@ -208,10 +241,58 @@ shot "favourites-$mode"
 xdotool type --delay 2 "@missing"
 xdotool key Return
 sleep 1.5
-# Over Add, the open tile's Refresh, Remove and its four Download buttons to the second tile.
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+# Over Add, the open tile's Refresh, Remove and its three Download buttons (the upcoming stream has
+# none) to the second tile.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
 shot "favourites-$mode-errors"
+SCRIPT
+    done
+    ;;
+keyboard)
+    for mode in light dark classic highContrast; do
+        studio='{\"channelId\":\"studio\",\"name\":\"Night Studio\",\"channelUrl\":\"https://www.youtube.com/@nightstudio\"}'
+        scratch_home "$mode" "$fake_ytdlp,\"favourite_channels\":[\"$studio\"]"
+        drive_app <<'SCRIPT'
+queue() { xdotool type --delay 2 "https://www.youtube.com/watch?v=$1"; xdotool key Return; sleep "$2"; }
+queue ok 2
+queue ok 2
+queue private 2
+queue ok 2
+queue stream 2
+queue 'stream&name=waiting' 1
+xdotool mousemove 1030 1230
+sleep 1
+shot "keyboard-$mode-summary"
+# The link box keeps the focus: over its Paste button to Download, then to the first chip.
+xdotool key Tab Tab
+sleep 0.5
+shot "keyboard-$mode-download"
+xdotool key Tab
+sleep 0.5
+shot "keyboard-$mode-chip"
+# The summary line at the top of the queue shows the running card.
+xdotool mousemove 120 476 click 1
+sleep 1
+xdotool mousemove 1030 1230
+sleep 1
+shot "keyboard-$mode-running"
+# The favourites page: its add box has the focus; Tab to Add, then to the tile, opened on its streams,
+# one of them upcoming; back on the tile's header.
+xdotool key Home
+xdotool mousemove 902 41 click 1
+sleep 1.5
+xdotool mousemove 1030 1230
+xdotool key Tab
+sleep 0.5
+shot "keyboard-$mode-add"
+xdotool key Tab space
+sleep 2
+shot "keyboard-$mode-favourites"
+# Back to the add box, then over it to the back button.
+xdotool key shift+Tab shift+Tab shift+Tab
+sleep 0.5
+shot "keyboard-$mode-back"
 SCRIPT
     done
     ;;
@@ -289,7 +370,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|help|favourites|library|folders|advice]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|engine|help|favourites|library|folders|advice|keyboard]" >&2
     exit 2
     ;;
 esac

@@ -2,18 +2,27 @@
 
 #include "composition/app_scope.h"
 #include "core/debug_log.h"
+#include "core/notices.h"
+#include "core/run_record.h"
 #include "library/chat_library.h"
 #include "pelmar_design/pelmar_theme_service.h"
 #include "pelmar_update_checker/update_service.h"
+#include "platform/known_folders.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
+#include "services/ytdlp_auto_update.h"
+#include "services/ytdlp_release.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Long enough to read a path.
+constexpr int setAsideNoticeMs = 12000;
 
 // A step that reads stored data fails alone: one log line, and start-up goes on.
 template<typename Step>
@@ -29,7 +38,7 @@ void guarded(const QString &step, Step &&run)
 } // namespace
 
 AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAsset, std::optional<UpdateConfig> updates,
-                         const QString &libraryFile)
+                         const QString &libraryFile, bool keepYtDlpCurrent)
     : m_preferences(preferencesFile)
     , m_theme(*PelmarThemeService::instance())
 {
@@ -41,17 +50,37 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
 
     m_settings = std::make_unique<SettingsService>(m_preferences);
     guarded(u"SettingsService.init"_s, [this] { m_settings->init(); });
+    // The store set an unreadable file aside and started afresh: the user hears it once, here.
+    if (const auto setAside = m_preferences.setAside()) {
+        debugLog(u"PreferenceStore.open failed (non-fatal): "_s + setAside->problem + u"; kept as "_s
+                 + setAside->keptAs);
+        Notices::instance()->show(u"Your settings could not be read, so Quillory starts with the defaults. "
+                                  u"The old settings were kept in "_s
+                                      + QDir::toNativeSeparators(setAside->keptAs),
+                                  setAsideNoticeMs);
+    }
 
     // Not waited for: the window opens before the first check ends, and a failed check is silent.
+    UpdateService &updateService = *UpdateService::instance();
     if (updates)
-        UpdateService::instance()->init(*updates);
+        updateService.init(*updates);
 
     // One locator for all, so the built-in yt-dlp is extracted at most once per run. The download
     // and channel services read the settings as they are at each use.
     SettingsService &settings = *m_settings;
     m_locator = std::make_unique<YtDlpLocator>(ytDlpAsset);
+    // What a run that was killed left behind goes before this one starts anything.
+    if (const auto support = KnownFolders::applicationSupport()) {
+        const QString records = QDir(*support).filePath(u"runs"_s);
+        RunRecord::sweep(records);
+        m_runRecord = std::make_unique<RunRecord>(records);
+        m_locator->processes().setRecord(m_runRecord.get());
+    }
+    m_locator->setReleaseAddress(YtDlpRelease::address(AppRelease::ytDlpReleaseAddress));
+    m_ytDlpUpdates = std::make_unique<YtDlpAutoUpdate>(*m_locator, settings);
     m_downloads = std::make_unique<DownloadService>(
         *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
+    m_downloads->setAutoUpdate(m_ytDlpUpdates.get());
     m_channels = std::make_unique<ChannelService>(*m_locator, [&settings] { return settings.ytDlpPath(); });
 
     // The library of saved chats opens on its own thread; every finished download goes into it.
@@ -63,8 +92,18 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
         [&settings] { return settings.outputDir(); });
     QObject::connect(m_downloads.get(), &DownloadService::chatSaved, m_library.get(), &ChatLibrary::addSaved);
 
+    // An installer ends the app and every download with it, so it waits for the queue to be idle.
+    DownloadService &downloads = *m_downloads;
+    const auto reportBusy = [&updateService, &downloads] { updateService.setAppBusy(downloads.busy()); };
+    QObject::connect(&downloads, &DownloadService::busyChanged, &updateService, reportBusy);
+    reportBusy();
+
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get(),
                                          m_library.get());
+
+    // Before any page can ask for a download: one that comes meanwhile waits for a newer built-in copy.
+    if (keepYtDlpCurrent)
+        m_ytDlpUpdates->start();
 
     // No yt-dlp outlives the app: quitting, whether by the window or by a signal, stops every one it started.
     if (QCoreApplication *app = QCoreApplication::instance())

@@ -1,6 +1,7 @@
 #include "child_processes.h"
 
 #include "core/process_start.h"
+#include "core/run_record.h"
 #include "platform/process_tree.h"
 
 #include <QDeadlineTimer>
@@ -46,6 +47,8 @@ QString ChildProcesses::workingFolder()
     if (!m_workingFolder) {
         // Made by this run with owner-only access, so nobody else can put a file into it.
         m_workingFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/quillory-XXXXXX"_s);
+        if (m_record && m_workingFolder->isValid())
+            m_record->setWorkingFolder(m_workingFolder->path());
     }
     return m_workingFolder->isValid() ? m_workingFolder->path() : QString();
 }
@@ -59,13 +62,24 @@ QCoro::Task<ProcessStart> ChildProcesses::start(QProcess &process, QString progr
         co_return ProcessStart{false, u"could not create a private working folder in "_s + QDir::tempPath()};
 
     process.setWorkingDirectory(folder);
-    if (!treeOf(process))
-        new ProcessTree(process);
+    ProcessTree *tree = treeOf(process);
+    if (!tree)
+        tree = new ProcessTree(process);
+    // A process outside the tree would outlive the app in silence.
+    if (!tree->isReady())
+        co_return ProcessStart{false, u"could not tie the process to the app ("_s + tree->failure() + u")"_s};
     m_processes.removeIf([](const QPointer<QProcess> &known) { return !isRunning(known); });
     m_processes.append(&process);
     // Nothing of this object is touched after the wait.
     const bool started = co_await startProcess(process, program, arguments);
     co_return ProcessStart{started, started ? QString() : process.errorString()};
+}
+
+bool ChildProcesses::runsProgram(const QString &program) const
+{
+    return std::any_of(m_processes.cbegin(), m_processes.cend(), [&program](const QPointer<QProcess> &process) {
+        return isRunning(process) && process->program() == program;
+    });
 }
 
 void ChildProcesses::stop(QProcess &process)

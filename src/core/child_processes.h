@@ -9,6 +9,7 @@
 
 class QProcess;
 class QTemporaryDir;
+class RunRecord;
 
 // How a start went; error says why a process did not start.
 struct ProcessStart
@@ -42,6 +43,13 @@ public:
     // For quitting: ends every process, waits for them briefly, refuses new ones, then emits closed().
     void stopAll();
     bool isClosed() const { return m_closed; }
+    // Whether a process started from this program file still runs.
+    bool runsProgram(const QString &program) const;
+
+    // Where the working folder, and what the callers add, are recorded for the next start to remove if this
+    // run does not end tidily. None by default; the app sets one before the first start.
+    void setRecord(RunRecord *record) { m_record = record; }
+    RunRecord *record() const { return m_record; }
 
 Q_SIGNALS:
     // Every process has ended, and no new one will start.
@@ -49,6 +57,7 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_workingFolder;
+    RunRecord *m_record = nullptr;
     QList<QPointer<QProcess>> m_processes;
     bool m_closed = false;
 };

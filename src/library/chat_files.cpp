@@ -98,7 +98,10 @@ ChatFiles::Read ChatFiles::read(const QString &rawPath, const std::atomic<bool> 
 {
     Read read;
     read.messages.reserveFor(QFileInfo(rawPath).size());
-    const ChatSummary summary = ChatConverter::summariseNow(rawPath, stop, &read.messages);
+    // A folder being added may hold anything under a chat's name: refuse what is not a file, not wait in it.
+    ReadRules rules;
+    rules.regularFileOnly = true;
+    const ChatSummary summary = ChatConverter::summariseNow(rawPath, stop, rules, nullptr, &read.messages);
     QStringList files{rawPath};
     for (const ChatFormat::Value format : {ChatFormat::Csv, ChatFormat::ReadableText}) {
         const QString output = ChatConverter::outputPath(format, rawPath);

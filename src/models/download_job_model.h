@@ -32,6 +32,8 @@ public:
     int revision() const { return m_revision; }
     QList<DownloadJob *> jobs() const { return m_jobs; }
     Q_INVOKABLE DownloadJob *get(int row) const;
+    // The job's row, or -1.
+    Q_INVOKABLE int indexOf(DownloadJob *job) const { return int(m_jobs.indexOf(job)); }
 
     void prepend(DownloadJob *job);
     // Removes the matching jobs, keeping the others in order, and returns them.

@@ -16,6 +16,9 @@ T.AbstractButton {
     topInset: -3
     bottomInset: -3
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.role: Accessible.Link
     Accessible.name: text
 

@@ -14,7 +14,17 @@ Item {
     property bool dialogShown: false
 
     readonly property bool failed: service.errorText !== ""
-    readonly property string message: failed ? service.errorText : messageFor(service.status)
+    readonly property string message: failed ? service.errorText
+                                             : service.waitingForApp ? root.waitingText
+                                             : service.askingToWait ? root.questionText
+                                             : messageFor(service.status)
+    // An installer ends the app, and every download with it.
+    readonly property string questionText: "A download is running. Update when it has finished?"
+    readonly property string waitingText: "The update starts when the download has finished."
+    // What the right of the bar and the dialog's footer offer.
+    readonly property bool asking: service.askingToWait && !failed
+    readonly property bool running: service.downloading || service.waitingForApp
+    readonly property font barFont: Qt.font({ family: Theme.buttonLabel.family, pixelSize: 14, weight: Font.Bold })
     readonly property bool barShown: service.status !== UpdateStatus.UpToDate && !service.forced
                                      && message !== ""
 
@@ -82,12 +92,30 @@ Item {
             TextButton {
                 id: barButton
                 objectName: "updateButton"
-                visible: !root.service.downloading
+                visible: !root.running && !root.asking
                 compact: true
                 foreground: "white"
-                font: Qt.font({ family: Theme.buttonLabel.family, pixelSize: 14, weight: Font.Bold })
+                font: root.barFont
                 text: root.failed ? "Retry" : root.buttonLabelFor(root.service.status)
                 onClicked: root.service.startUpdate()
+            }
+            TextButton {
+                objectName: "updateNoButton"
+                visible: root.asking
+                compact: true
+                foreground: "white"
+                font: root.barFont
+                text: "No"
+                onClicked: root.service.cancelUpdate()
+            }
+            TextButton {
+                objectName: "updateYesButton"
+                visible: root.asking
+                compact: true
+                foreground: "white"
+                font: root.barFont
+                text: "Yes"
+                onClicked: root.service.startUpdateWhenIdle()
             }
             Row {
                 objectName: "updateProgress"
@@ -110,6 +138,16 @@ Item {
                     font.family: Theme.bodyMedium.family
                     font.pixelSize: 13
                 }
+            }
+            // The bar shows only an update that is not forced, which the user may call off.
+            TextButton {
+                objectName: "updateCancelButton"
+                visible: root.running
+                compact: true
+                foreground: "white"
+                font: root.barFont
+                text: "Cancel"
+                onClicked: root.service.cancelUpdate()
             }
         }
     }
@@ -160,7 +198,9 @@ Item {
 
         contentItem: Text {
             objectName: "forcedUpdateMessage"
-            text: "This version is no longer supported. Please update to continue."
+            text: root.asking ? root.questionText
+                              : root.service.waitingForApp ? root.waitingText
+                              : "This version is no longer supported. Please update to continue."
             font: Theme.useMaterial3 ? Theme.bodyMedium : Theme.titleMedium
             color: Theme.muted
             wrapMode: Text.Wrap
@@ -175,7 +215,9 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 24
                 anchors.top: parent.top
-                implicitWidth: root.service.downloading ? progressText.implicitWidth : updateButton.implicitWidth
+                implicitWidth: root.asking ? answers.implicitWidth
+                             : root.service.downloading ? progressText.implicitWidth
+                             : root.service.waitingForApp ? 0 : updateButton.implicitWidth
                 implicitHeight: updateButton.implicitHeight
                 width: implicitWidth
                 height: implicitHeight
@@ -184,9 +226,27 @@ Item {
                     id: updateButton
                     objectName: "forcedUpdateButton"
                     anchors.right: parent.right
-                    visible: !root.service.downloading
+                    visible: !root.running && !root.asking
                     text: root.buttonLabelFor(dialog.status)
                     onClicked: root.service.startUpdate()
+                }
+                Row {
+                    id: answers
+                    anchors.right: parent.right
+                    visible: root.asking
+                    spacing: 8
+
+                    TextButton {
+                        objectName: "forcedUpdateNoButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "No"
+                        onClicked: root.service.cancelUpdate()
+                    }
+                    FilledButton {
+                        objectName: "forcedUpdateYesButton"
+                        text: "Yes"
+                        onClicked: root.service.startUpdateWhenIdle()
+                    }
                 }
                 Text {
                     id: progressText

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <chrono>
 
 // How an Android build of an application would be updated.
 enum class AndroidUpdateChannel { Apk };
@@ -14,9 +16,17 @@ struct UpdateConfig
     QString appStoreId;    // for the App Store branch only
     AndroidUpdateChannel androidChannel = AndroidUpdateChannel::Apk;
     QString storageBucket;
-    QString storageOrigin;     // the cloud-storage download endpoint, scheme and host
-    QString appStoreOrigin;    // the App Store's web origin
-    QString publisherIdentity; // the subject a downloaded installer's signer must carry
+    QString storageOrigin;  // the cloud-storage download endpoint, scheme and host
+    QString appStoreOrigin; // the App Store's web origin
+    // The release storage's hosts, each as "host" or "host:port" (without a port: 443). An installer
+    // is fetched only over https from one of them, redirects included.
+    QStringList installerHosts;
+    // Whom a downloaded installer's signing certificate names as its subject, and the authority that
+    // issued it, each in full as the platform writes distinguished names ("CN=…, O=…, C=…").
+    QString publisherSubject;
+    QString publisherIssuer;
+    // How long one installer download may take in all, however steadily it trickles in.
+    std::chrono::milliseconds installerDeadline = std::chrono::minutes(15);
 
     // The address of the release manifest, "version.json", in the bucket.
     QString versionJsonUrl() const;

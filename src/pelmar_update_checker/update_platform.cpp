@@ -10,8 +10,8 @@ class SystemUpdatePlatform final : public UpdatePlatform
 public:
     bool updatesThroughInstaller() const override { return Installer::updatesThroughInstaller(); }
     QString temporaryFolder() const override { return QDir::tempPath(); }
-    CodeSignature readSignature(const QString &path) const override { return Installer::readSignature(path); }
-    bool openFile(const QString &path) override { return Installer::open(path); }
+    CodeSignature readSignature(const InstallerFile &file) const override { return Installer::readSignature(file); }
+    bool openFile(InstallerFile &file) override { return Installer::start(file); }
     void exitProcess(int code) override { QCoreApplication::exit(code); }
 };
 

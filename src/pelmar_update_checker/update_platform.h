@@ -12,14 +12,15 @@ class UpdatePlatform
 public:
     virtual ~UpdatePlatform() = default;
 
-    // Whether this build replaces itself with a downloaded installer. Where it does not, no release
-    // is ever offered.
+    // Whether this build replaces itself with a downloaded installer. Where it does not, the checker
+    // asks no server at all.
     virtual bool updatesThroughInstaller() const = 0;
-    // Where installers are downloaded to.
+    // Where each attempt makes the private folder it downloads into.
     virtual QString temporaryFolder() const = 0;
-    // Runs on a worker thread.
-    virtual CodeSignature readSignature(const QString &path) const = 0;
-    virtual bool openFile(const QString &path) = 0;
+    // Reads the signature of the held file. Runs on a worker thread.
+    virtual CodeSignature readSignature(const InstallerFile &file) const = 0;
+    // Starts the held, checked installer from its folder.
+    virtual bool openFile(InstallerFile &file) = 0;
     // Ends the process with the code once control returns to the event loop.
     virtual void exitProcess(int code) = 0;
 };

@@ -3,7 +3,12 @@
 #include "native_updater.h"
 #include "update_error.h"
 
+#include "core/debug_log.h"
+
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QJSEngine>
 #include <QJsonDocument>
@@ -57,6 +62,9 @@ QCoro::Task<> UpdateService::init(UpdateConfig config)
     if (m_config)
         co_return;
     m_config = config;
+    // A build that cannot install an update asks no server, now or later.
+    if (!m_platform->updatesThroughInstaller())
+        co_return;
     const QPointer<UpdateService> self(this);
     co_await check();
     if (self)
@@ -65,7 +73,7 @@ QCoro::Task<> UpdateService::init(UpdateConfig config)
 
 QCoro::Task<> UpdateService::check()
 {
-    if (!m_config)
+    if (!m_config || !m_platform->updatesThroughInstaller())
         co_return;
     const QPointer<UpdateService> self(this);
     try {
@@ -88,22 +96,43 @@ QCoro::Task<RemoteVersionInfo> UpdateService::fetchRemote(QString url)
         if (reply)
             reply->deleteLater();
     });
-
-    const bool finished = co_await qCoro(reply.get()).waitForFinished(m_timings.fetchLimit);
-    if (!reply)
-        throw UpdateError(u"the check was cancelled"_s);
-    if (!finished) {
-        reply->abort();
-        throw UpdateError(u"version.json did not arrive in time"_s);
+    // Read as it arrives, so that neither an endless body nor a huge one is kept whole.
+    reply->setReadBufferSize(64 * 1024);
+    const QDeadlineTimer deadline(m_timings.fetchLimit);
+    QByteArray body;
+    while (true) {
+        if (reply->isOpen())
+            body += reply->readAll();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (body.size() > manifestLimit || (length.isValid() && length.toLongLong() > manifestLimit)) {
+            reply->abort();
+            throw UpdateError(u"version.json is larger than 1 MB"_s);
+        }
+        if (reply->isFinished())
+            break;
+        if (deadline.hasExpired()) {
+            reply->abort();
+            throw UpdateError(u"version.json did not arrive in time"_s);
+        }
+        co_await qCoro(reply.get()).waitForReadyRead(std::chrono::milliseconds(deadline.remainingTime()));
+        if (!reply)
+            throw UpdateError(u"the check was cancelled"_s);
     }
+
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw UpdateError(reply->errorString());
     if (status.toInt() != 200)
         throw UpdateError(u"version.json returned "_s + QString::number(status.toInt()));
+    // A transfer cut short still carries the status it began with.
+    if (reply->error() != QNetworkReply::NoError)
+        throw UpdateError(reply->errorString());
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != body.size())
+        throw UpdateError(u"version.json arrived incomplete"_s);
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
         throw UpdateError(u"version.json is not JSON: "_s + error.errorString());
     if (!document.isObject())
@@ -134,10 +163,21 @@ qint64 UpdateService::installedBuild()
 
 QCoro::Task<> UpdateService::performUpdate()
 {
+    co_await attempt(false);
+}
+
+QCoro::Task<> UpdateService::performUpdateWhenIdle()
+{
+    co_await attempt(true);
+}
+
+QCoro::Task<> UpdateService::attempt(bool whenIdle)
+{
     const UpdateStatus::Value status = m_status;
     const std::optional<UpdateConfig> config = m_config;
     const std::optional<RemoteVersionInfo> remote = m_remote;
     setErrorText(QString());
+    setAskingToWait(false);
 
     if (status == UpdateStatus::WebRefresh)
         co_return;
@@ -145,6 +185,8 @@ QCoro::Task<> UpdateService::performUpdate()
         setErrorText(u"No release information is loaded yet — please try again in a moment."_s);
         co_return;
     }
+    if (m_attempt)
+        co_return; // one attempt at a time: a second would download the same installer again
 
     const QPointer<UpdateService> self(this);
     try {
@@ -152,6 +194,11 @@ QCoro::Task<> UpdateService::performUpdate()
         case UpdateStatus::WindowsUpdate:
             if (remote->windowsInstallerUrl.isEmpty()) {
                 setErrorText(u"This release has no Windows installer URL set."_s);
+                co_return;
+            }
+            // The installer ends the app, and with it every download: ask first.
+            if (m_appBusy && !whenIdle) {
+                setAskingToWait(true);
                 co_return;
             }
             co_await download(remote->windowsInstallerUrl, config->appSlug + u"-setup.exe"_s, true);
@@ -170,15 +217,47 @@ QCoro::Task<> UpdateService::performUpdate()
         case UpdateStatus::WebRefresh:
             break;
         }
-    } catch (const std::exception &error) {
+    } catch (const UpdateCancelled &) {
+        // The user stopped it: the update stays offered, with nothing to report.
+    } catch (const UpdateError &error) {
+        debugLog(u"UpdateService.performUpdate failed: "_s + error.detail());
         if (self)
             setErrorText(u"Update failed: "_s + QString::fromUtf8(error.what()));
+    } catch (const std::exception &error) {
+        debugLog(u"UpdateService.performUpdate failed: "_s + QString::fromUtf8(error.what()));
+        if (self)
+            setErrorText(u"Update failed: something went wrong on this computer. Please try again."_s);
     }
 }
 
 void UpdateService::startUpdate()
 {
     performUpdate();
+}
+
+void UpdateService::startUpdateWhenIdle()
+{
+    performUpdateWhenIdle();
+}
+
+void UpdateService::cancelUpdate()
+{
+    setAskingToWait(false);
+    if (!m_attempt)
+        return;
+    m_cancelRequested = true;
+    m_attempt->cancel();
+    Q_EMIT waitMayEnd();
+}
+
+void UpdateService::setAppBusy(bool busy)
+{
+    if (m_appBusy == busy)
+        return;
+    m_appBusy = busy;
+    Q_EMIT appBusyChanged();
+    if (!busy)
+        Q_EMIT waitMayEnd();
 }
 
 QCoro::Task<> UpdateService::download(QString url, QString fileName, bool exitAfterOpening)
@@ -191,7 +270,16 @@ QCoro::Task<> UpdateService::download(QString url, QString fileName, bool exitAf
         if (self)
             self->setProgress(fraction);
     };
-    NativeUpdater updater(m_network, *m_platform, m_config->publisherIdentity, m_timings.downloadStallLimit);
+    const auto beforeStart = [this] { return untilAppIdle(); };
+    NativeUpdater updater(m_network, *m_platform, *m_config, m_timings.downloadStallLimit, beforeStart);
+    m_attempt = &updater;
+    m_cancelRequested = false;
+    const auto finished = qScopeGuard([this, self] {
+        if (!self)
+            return;
+        m_attempt = nullptr;
+        setWaitingForApp(false);
+    });
     try {
         if (exitAfterOpening) {
             co_await updater.nativeLaunchInstallerAndExit(url, fileName, onProgress);
@@ -205,6 +293,30 @@ QCoro::Task<> UpdateService::download(QString url, QString fileName, bool exitAf
     }
     if (self)
         setProgress(std::nullopt);
+}
+
+QCoro::Task<> UpdateService::untilAppIdle()
+{
+    const QPointer<UpdateService> self(this);
+    while (m_appBusy && !m_cancelRequested) {
+        // The download is done; what remains is the wait.
+        setProgress(std::nullopt);
+        setWaitingForApp(true);
+        co_await qCoro(this, &UpdateService::waitMayEnd);
+        if (!self)
+            throw UpdateCancelled();
+        // The queue is idle for a moment between two downloads: look again on the next turn.
+        if (!m_appBusy) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
+            if (!self)
+                throw UpdateCancelled();
+        }
+    }
+    if (m_cancelRequested)
+        throw UpdateCancelled();
 }
 
 void UpdateService::launch(const QString &address)
@@ -236,6 +348,22 @@ void UpdateService::setProgress(std::optional<qreal> progress)
         return;
     m_progress = progress;
     Q_EMIT progressChanged();
+}
+
+void UpdateService::setAskingToWait(bool asking)
+{
+    if (m_askingToWait == asking)
+        return;
+    m_askingToWait = asking;
+    Q_EMIT askingToWaitChanged();
+}
+
+void UpdateService::setWaitingForApp(bool waiting)
+{
+    if (m_waitingForApp == waiting)
+        return;
+    m_waitingForApp = waiting;
+    Q_EMIT waitingForAppChanged();
 }
 
 void UpdateService::setErrorText(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "native_updater.h"
 #include "platform/package_info.h"
 #include "remote_version_info.h"
 #include "update_config.h"
@@ -42,8 +43,18 @@ class UpdateService : public QObject
     Q_PROPERTY(qreal progress READ progressFraction NOTIFY progressChanged)
     // The message of the last failed update attempt; empty when there is none.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // Whether the app is doing work that ending it would lose (a download running or queued). The app
+    // sets it; an installer never starts while it holds.
+    Q_PROPERTY(bool appBusy READ appBusy WRITE setAppBusy NOTIFY appBusyChanged)
+    // An update was asked for while the app was busy: whether to carry it out once the work is done.
+    Q_PROPERTY(bool askingToWait READ askingToWait NOTIFY askingToWaitChanged)
+    // The installer is ready and starts once the app's work is done.
+    Q_PROPERTY(bool waitingForApp READ waitingForApp NOTIFY waitingForAppChanged)
 
 public:
+    // The largest manifest read; a larger one fails the check.
+    static constexpr qint64 manifestLimit = 1024 * 1024;
+
     using PackageInfoSource = std::function<PackageInfo()>;
 
     // packageInfo tells the installed build; it is asked once. There is no default constructor, so
@@ -67,10 +78,16 @@ public:
     // The status and whether the update is forced, for this manifest and the installed build.
     std::pair<UpdateStatus::Value, bool> compare(const RemoteVersionInfo &remote);
     // Downloads and starts the release's installer; a successful attempt ends the process. Failures
-    // end up in errorText.
+    // end up in errorText. While the app is busy it only asks (askingToWait) and downloads nothing.
     QCoro::Task<> performUpdate();
+    // Downloads the installer now and starts it once the app's work is done.
+    QCoro::Task<> performUpdateWhenIdle();
     // performUpdate, for the banner's buttons.
     Q_INVOKABLE void startUpdate();
+    // The answer "yes" to askingToWait: performUpdateWhenIdle.
+    Q_INVOKABLE void startUpdateWhenIdle();
+    // Stops the running attempt, or the question, leaving no error; the update stays offered.
+    Q_INVOKABLE void cancelUpdate();
 
     UpdateStatus::Value status() const { return m_status; }
     bool forced() const { return m_forced; }
@@ -78,6 +95,10 @@ public:
     bool downloading() const { return m_progress.has_value(); }
     qreal progressFraction() const { return m_progress.value_or(0.0); }
     QString errorText() const { return m_errorText; }
+    bool appBusy() const { return m_appBusy; }
+    void setAppBusy(bool busy);
+    bool askingToWait() const { return m_askingToWait; }
+    bool waitingForApp() const { return m_waitingForApp; }
     std::optional<UpdateConfig> config() const { return m_config; }
     std::optional<RemoteVersionInfo> remote() const { return m_remote; }
 
@@ -86,10 +107,17 @@ Q_SIGNALS:
     void forcedChanged();
     void progressChanged();
     void errorTextChanged();
+    void appBusyChanged();
+    void askingToWaitChanged();
+    void waitingForAppChanged();
+    // Wakes an attempt waiting for the app: its work ended, or the attempt was cancelled.
+    void waitMayEnd();
 
 private:
     QCoro::Task<RemoteVersionInfo> fetchRemote(QString url);
+    QCoro::Task<> attempt(bool whenIdle);
     QCoro::Task<> download(QString url, QString fileName, bool exitAfterOpening);
+    QCoro::Task<> untilAppIdle();
     void launch(const QString &address);
     qint64 installedBuild();
 
@@ -97,6 +125,8 @@ private:
     void setForced(bool forced);
     void setProgress(std::optional<qreal> progress);
     void setErrorText(const QString &text);
+    void setAskingToWait(bool asking);
+    void setWaitingForApp(bool waiting);
 
     std::unique_ptr<UpdatePlatform> m_platform;
     PackageInfoSource m_packageInfo;
@@ -111,4 +141,9 @@ private:
     QString m_errorText;
     std::optional<UpdateConfig> m_config;
     std::optional<RemoteVersionInfo> m_remote;
+    bool m_appBusy = false;
+    bool m_askingToWait = false;
+    bool m_waitingForApp = false;
+    NativeUpdater *m_attempt = nullptr; // while an installer is downloaded, checked or held
+    bool m_cancelRequested = false;     // for the running attempt
 };

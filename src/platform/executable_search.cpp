@@ -36,7 +36,9 @@ QCoro::Task<std::optional<QString>> findExecutableOnPath(QString name)
 {
 #ifdef Q_OS_WIN
     QProcess process;
-    const QStringList arguments{name};
+    // "$PATH:" keeps where to the PATH: by default it looks in the working folder first, where anyone
+    // could have left a yt-dlp.exe.
+    const QStringList arguments{u"$PATH:"_s + name};
     if (!co_await startProcess(process, u"where"_s, arguments))
         co_return std::nullopt;
     co_await qCoro(process).waitForFinished(-1);

@@ -1,5 +1,6 @@
 #include "preference_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,16 +35,39 @@ void PreferenceStore::open()
         m_open = true;
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        throw PreferenceError(QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw PreferenceError(QStringLiteral("%1 is not valid JSON: %2").arg(m_filePath, error.errorString()));
-    if (!document.isObject())
-        throw PreferenceError(QStringLiteral("%1 does not hold a JSON object").arg(m_filePath));
-    m_values = document.object();
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString());
+    } else {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error != QJsonParseError::NoError)
+            problem = QStringLiteral("%1 is not valid JSON: %2").arg(m_filePath, error.errorString());
+        else if (!document.isObject())
+            problem = QStringLiteral("%1 does not hold a JSON object").arg(m_filePath);
+        else
+            m_values = document.object();
+    }
+    if (!problem.isEmpty()) {
+        // Kept as it is for the user to look into, and out of the way, so that new choices are saved.
+        const QString keptAs = setAsideName();
+        if (!QFile::rename(m_filePath, keptAs))
+            throw PreferenceError(problem + QStringLiteral("; it could not be set aside, so nothing is saved"));
+        m_values = {};
+        m_setAside = SetAside{keptAs, problem};
+    }
     m_open = true;
+}
+
+QString PreferenceStore::setAsideName() const
+{
+    const QString stem = m_filePath + QStringLiteral(".broken-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + u'-' + QString::number(n);
+    return name;
 }
 
 QJsonValue PreferenceStore::valueOf(const QString &key) const

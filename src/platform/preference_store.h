@@ -26,10 +26,21 @@ public:
 
     QString filePath() const { return m_filePath; }
 
-    // Loads the file once; a missing file is an empty store. Throws PreferenceError when the file
-    // cannot be read or is not a JSON object, and then stays closed, so nothing overwrites it.
+    // A preference file that could not be read, and where its bytes were kept.
+    struct SetAside
+    {
+        QString keptAs;
+        QString problem;
+    };
+
+    // Loads the file once; a missing file is an empty store. A file that cannot be read or is not a JSON
+    // object is renamed, bytes untouched, to "<name>.broken-<date and time>" beside it, and the store opens
+    // empty, so the user's new choices are kept (setAside() then tells where the old file went). Throws
+    // PreferenceError only when such a file cannot be set aside; the store then stays closed, so nothing
+    // overwrites it.
     void open();
     bool isOpen() const { return m_open; }
+    std::optional<SetAside> setAside() const { return m_setAside; }
 
     std::optional<QString> text(const QString &key) const;
     std::optional<bool> boolean(const QString &key) const;
@@ -44,7 +55,10 @@ private:
     QJsonValue valueOf(const QString &key) const;
     void write(const QString &key, const QJsonValue &value);
 
+    QString setAsideName() const;
+
     QString m_filePath;
     QJsonObject m_values;
     bool m_open = false;
+    std::optional<SetAside> m_setAside;
 };

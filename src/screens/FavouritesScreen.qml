@@ -47,6 +47,12 @@ SimplePage {
         Notices.show("Added " + channel.name)
     }
 
+    // The next tile moves up under the pointer, so a second click would remove it too: the notice undoes one.
+    function removeChannel(channel) {
+        settings.removeFavourite(channel.channelId)
+        Notices.offer("Removed " + channel.name, "Undo", settings, "undoRemoveFavourite")
+    }
+
     function pickStream(stream) {
         // A second tap while the page closes must not queue the stream twice.
         if (!open)
@@ -104,7 +110,7 @@ SimplePage {
             delegate: ChannelTile {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 14
-                onRemoveClicked: root.settings.removeFavourite(channel.channelId)
+                onRemoveClicked: root.removeChannel(channel)
                 onStreamPicked: stream => root.pickStream(stream)
             }
         }

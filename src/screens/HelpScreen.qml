@@ -21,7 +21,10 @@ SimplePage {
             Layout.fillWidth: true
             icon: "forum"
             title: "What this does"
-            body: "Quillory saves the live-chat replay from a YouTube stream to a file on your PC — the same job you used to do at the PowerShell command line, now with a button. It reads only chat; it never downloads the video itself."
+            // PowerShell is Windows' own: elsewhere the same job was yt-dlp in a terminal.
+            body: Qt.platform.os === "windows"
+                  ? "Quillory saves the live-chat replay from a YouTube stream to a file on your PC — the same job you used to do at the PowerShell command line, now with a button. It reads only chat; it never downloads the video itself."
+                  : "Quillory saves the live-chat replay from a YouTube stream to a file on your computer — the same job you used to do with yt-dlp in a terminal, now with a button. It reads only chat; it never downloads the video itself."
         }
         HelpSection {
             objectName: "helpSection2"
@@ -54,7 +57,7 @@ SimplePage {
             Layout.fillWidth: true
             icon: "star_outline"
             title: "Favourite channels"
-            body: "Open the star icon (top-right) to save the channels you download from often, so you don’t have to hunt for links.\n\n• Add a channel by pasting its link or @handle (e.g. @NASA).\n• Each saved channel lists its streams: a red “LIVE” badge for one that’s on air now, or “Replay” for a finished stream you can grab the chat from.\n• Tap a stream to download its chat. In Settings → Favourite channels you choose whether tapping downloads straight away or just fills the link box so you can check the options first.\n• Use “Refresh” to re-check a channel, and the bin icon to remove one.\n\nYou can also save a channel from a finished download: press “★ Save channel” on the completed item."
+            body: "Open the star icon (top-right) to save the channels you download from often, so you don’t have to hunt for links.\n\n• Add a channel by pasting its link or @handle (e.g. @NASA).\n• Each saved channel lists its streams: a red “LIVE” badge for one that’s on air now, “Replay” for a finished stream you can grab the chat from, or “Upcoming” for one that hasn’t started yet.\n• Tap a stream to download its chat. In Settings → Favourite channels you choose whether tapping downloads straight away or just fills the link box so you can check the options first.\n• Use “Refresh” to re-check a channel, and the bin icon to remove one.\n\nYou can also save a channel from a finished download: press “★ Save channel” on the completed item."
         }
         HelpSection {
             objectName: "helpSection6"

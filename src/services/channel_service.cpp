@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/video_site.h"
+#include "services/video_link.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
@@ -14,10 +15,11 @@
 
 using namespace Qt::StringLiterals;
 
-ChannelStream::ChannelStream(const QString &id, const QString &title, bool isLive)
+ChannelStream::ChannelStream(const QString &id, const QString &title, bool isLive, bool isUpcoming)
     : m_id(id)
     , m_title(title)
     , m_isLive(isLive)
+    , m_isUpcoming(isUpcoming)
 {
 }
 
@@ -54,6 +56,7 @@ const QString channelNotFoundMessage = u"That channel could not be found. Check 
 const QString channelUnreadableMessage = u"That channel could not be read. It may have no streams tab."_s;
 const QString channelCheckFailedMessage = u"Could not check that channel. Please try again."_s;
 const QString videoChannelMessage = u"Could not read the channel for that video."_s;
+const QString playlistMessage = u"That is a playlist link. Paste the link or @handle of its channel instead."_s;
 
 class YtDlpRunError : public std::runtime_error
 {
@@ -126,6 +129,14 @@ QCoro::Task<ChannelResolution> ChannelService::resolveChannel(QString input)
         co_return ChannelResolution::failure(enterChannelMessage);
 
     ChildProcesses &processes = m_locator.processes();
+    // A video's link would become a wrong channel's streams tab: the video names its channel.
+    if (const std::optional<QString> video = VideoLink::videoId(typed)) {
+        const ChannelResolution resolution = co_await resolveChannelFromVideo(VideoSite::watchUrl(*video));
+        co_return resolution;
+    }
+    if (VideoLink::classify(typed) == VideoLink::Kind::Playlist)
+        co_return ChannelResolution::failure(playlistMessage);
+
     const std::optional<QString> exe = co_await executable();
     if (!exe)
         co_return ChannelResolution::failure(ytDlpMissingMessage);
@@ -206,7 +217,8 @@ QList<ChannelStream> ChannelService::parseStreamsJsonLines(const QString &output
     QList<ChannelStream> others;
     for (const QString &line : output.split(lineBreak)) {
         if (const auto entry = YtDlpOutput::readListingLine(line))
-            (entry->isLive ? live : others).append(ChannelStream(entry->id, entry->title, entry->isLive));
+            (entry->isLive ? live : others)
+                .append(ChannelStream(entry->id, entry->title, entry->isLive, entry->isUpcoming));
     }
     return live + others;
 }

@@ -21,21 +21,25 @@ class ChannelStream
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool isLive READ isLive CONSTANT)
+    // Announced but not started: there is no chat to download yet.
+    Q_PROPERTY(bool isUpcoming READ isUpcoming CONSTANT)
     Q_PROPERTY(QString url READ url CONSTANT)
 
 public:
     ChannelStream() = default;
-    ChannelStream(const QString &id, const QString &title, bool isLive);
+    ChannelStream(const QString &id, const QString &title, bool isLive, bool isUpcoming = false);
 
     QString id() const { return m_id; }
     QString title() const { return m_title; }
     bool isLive() const { return m_isLive; }
+    bool isUpcoming() const { return m_isUpcoming; }
     QString url() const;
 
 private:
     QString m_id;
     QString m_title;
     bool m_isLive = false;
+    bool m_isUpcoming = false;
 };
 
 // The answer to a resolution: a channel, or a message ready for display.

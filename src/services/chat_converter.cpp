@@ -4,7 +4,9 @@
 #include "ytdlp_output.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -119,7 +121,8 @@ void appendTranscriptLine(std::string &out, const ChatMessageView &message)
 
 // Hands the output to a QSaveFile a piece at a time, so a long chat never sits whole in fresh memory (on
 // these machines touching new pages costs more than converting). Nothing replaces the target before
-// commit(); a failure or an early exit leaves no file behind.
+// commit(); a failure or an early exit leaves no file behind. Unbuffered, so that a write that fails (a full
+// disk) fails at once with the system's reason: a failure found only when commit() flushes has none.
 class OutputWriter
 {
 public:
@@ -150,14 +153,44 @@ private:
 
     void flush()
     {
-        if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly))
-            fail();
-        if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()))
-            fail();
+        if (!m_file.isOpen())
+            open();
+        // A write that stops part-way says nothing; the next one gives the system's reason.
+        qint64 written = 0;
+        while (written < qint64(m_buffer.size())) {
+            const qint64 count = m_file.write(m_buffer.data() + written, qint64(m_buffer.size()) - written);
+            if (count <= 0)
+                fail();
+            written += count;
+        }
         m_buffer.clear();
     }
 
-    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, m_file.errorString())); }
+    // QSaveFile writes through a symbolic link to the file it names, which may lie anywhere (a link in a
+    // shared folder). A link at the output's name is not ours to follow or to replace.
+    void open()
+    {
+        if (QFileInfo(m_path).isSymbolicLink())
+            throw ConversionError(u"Cannot write %1: a link to another file is in its place; remove the link "
+                                  u"to write the file here"_s.arg(m_path));
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail();
+    }
+
+    [[noreturn]] void fail() { throw ConversionError(u"Cannot write %1: %2"_s.arg(m_path, failureReason())); }
+
+    // The system's reason when Qt kept it; a full disk in plain words, since it explains a write that stops
+    // part-way and Qt may have lost the reason by then.
+    QString failureReason() const
+    {
+        QString reason = m_file.error() == QFileDevice::NoError ? QString() : m_file.errorString();
+        if (reason == u"Unknown error"_s)
+            reason.clear();
+        const QStorageInfo volume(QFileInfo(m_path).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() < qint64(pieceSize))
+            return reason.isEmpty() ? u"the disk is full"_s : u"the disk is full (%1)"_s.arg(reason);
+        return reason.isEmpty() ? u"the file could not be written to the end"_s : reason;
+    }
 
     QString m_path;
     QSaveFile m_file;
@@ -200,7 +233,7 @@ void throwIfStopped(const std::atomic<bool> *stop, const QString &path)
 
 std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format, const QString &rawPath,
                                                       Summarise summarise, const std::atomic<bool> *stop,
-                                                      ChatMessageBatch *collect)
+                                                      const ReadRules &rules, ChatMessageBatch *collect)
 {
     if (format == ChatFormat::RawJson)
         return std::nullopt;
@@ -214,9 +247,10 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
         OutputWriter writer(result.path);
         std::string &out = writer.buffer();
         qint64 &messages = result.messages;
+        ChatFileReader reader(ChatFileReader::defaultChunkSize, ChatFileReader::defaultParseThreads(), rules);
         if (format == ChatFormat::Csv) {
             out = "time_seconds,timestamp,author,message\n";
-            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+            result.longLinesSkipped = reader.read(rawPath, [&](const ChatMessageView &m) {
                 checkStop();
                 appendCsvLine(out, m);
                 ++messages;
@@ -227,7 +261,7 @@ std::optional<ConvertedChat> ChatConverter::convertNow(ChatFormat::Value format,
                 writer.pieceDone();
             });
         } else {
-            ChatFileReader().read(rawPath, [&](const ChatMessageView &m) {
+            result.longLinesSkipped = reader.read(rawPath, [&](const ChatMessageView &m) {
                 checkStop();
                 appendTranscriptLine(out, m);
                 ++messages;
@@ -258,16 +292,20 @@ QList<ChatMessage> ChatConverter::parseFileNow(const QString &path)
     });
 }
 
-ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop, ChatMessageBatch *collect)
+ChatSummary ChatConverter::summariseNow(const QString &path, const std::atomic<bool> *stop, const ReadRules &rules,
+                                       qint64 *longLinesSkipped, ChatMessageBatch *collect)
 {
     return guarded(path, [&] {
         ChatSummaryBuilder summary;
-        ChatFileReader().read(path, [&](const ChatMessageView &m) {
+        ChatFileReader reader(ChatFileReader::defaultChunkSize, ChatFileReader::defaultParseThreads(), rules);
+        const qint64 skipped = reader.read(path, [&](const ChatMessageView &m) {
             throwIfStopped(stop, path);
             summary.add(m);
             if (collect)
                 collect->add(m);
         });
+        if (longLinesSkipped)
+            *longLinesSkipped = skipped;
         return summary.build();
     });
 }
@@ -281,7 +319,7 @@ ChatConverter::convert(ChatFormat::Value format, QString rawPath, ConversionStop
     // GCC 12 destroys a capturing lambda twice when it is a temporary inside a co_await expression.
     auto work = QtConcurrent::run([format, rawPath, stop, collect] {
         return capture<std::optional<ConvertedChat>>(
-            [&] { return convertNow(format, rawPath, Summarise::Yes, stop.get(), collect.get()); });
+            [&] { return convertNow(format, rawPath, Summarise::Yes, stop.get(), {}, collect.get()); });
     });
     const ConversionOutcome<std::optional<ConvertedChat>> outcome = co_await work;
     co_return outcome;
@@ -298,7 +336,7 @@ QCoro::Task<ConversionOutcome<ChatSummary>> ChatConverter::summarise(QString pat
                                                                     std::shared_ptr<ChatMessageBatch> collect)
 {
     auto work = QtConcurrent::run([path, stop, collect] {
-        return capture<ChatSummary>([&] { return summariseNow(path, stop.get(), collect.get()); });
+        return capture<ChatSummary>([&] { return summariseNow(path, stop.get(), {}, nullptr, collect.get()); });
     });
     const ConversionOutcome<ChatSummary> outcome = co_await work;
     co_return outcome;
@@ -331,4 +369,13 @@ QString ChatConverter::formatOffset(qint64 seconds)
     std::string text;
     appendOffset(text, seconds);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString ChatConverter::longLinesNote(qint64 count, qsizetype maxLineBytes)
+{
+    constexpr qsizetype megabyte = qsizetype(1) << 20;
+    const QString limit = maxLineBytes % megabyte == 0 ? QString::number(maxLineBytes / megabyte) + u" MB"_s
+                                                       : QString::number(maxLineBytes) + u" bytes"_s;
+    return QString::number(count) + (count == 1 ? u" line longer than "_s : u" lines longer than "_s) + limit
+        + (count == 1 ? u" was left out"_s : u" were left out"_s);
 }

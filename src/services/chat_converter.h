@@ -34,6 +34,8 @@ struct ConvertedChat
     QString path;
     qint64 messages = 0;
     std::optional<ChatSummary> summary;
+    // Lines left out for being longer than any chat line (ReadRules).
+    qint64 longLinesSkipped = 0;
 };
 
 // Set from any thread to stop a conversion under way.
@@ -63,13 +65,17 @@ public:
     static std::optional<ConvertedChat> convertNow(ChatFormat::Value format, const QString &rawPath,
                                                    Summarise summarise = Summarise::No,
                                                    const std::atomic<bool> *stop = nullptr,
-                                                   ChatMessageBatch *collect = nullptr);
+                                                   const ReadRules &rules = {}, ChatMessageBatch *collect = nullptr);
     static QList<ChatMessage> parseFileNow(const QString &path);
+    // longLinesSkipped, when given, receives how many lines were left out for their length.
     static ChatSummary summariseNow(const QString &path, const std::atomic<bool> *stop = nullptr,
+                                    const ReadRules &rules = {}, qint64 *longLinesSkipped = nullptr,
                                     ChatMessageBatch *collect = nullptr);
 
     // Beside the raw file: ".chat.csv" or ".chat.txt" in place of ".live_chat.json" (or of the last
     // extension); for RawJson the raw path itself.
     static QString outputPath(ChatFormat::Value format, const QString &rawPath);
     static QString formatOffset(qint64 seconds);
+    // "1 line longer than 64 MB was left out", for a warning.
+    static QString longLinesNote(qint64 count, qsizetype maxLineBytes = ReadRules::defaultMaxLineBytes);
 };

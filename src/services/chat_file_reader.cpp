@@ -3,6 +3,7 @@
 #include "chat_line_parser.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +13,13 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -187,6 +195,88 @@ size_t afterLastLineEnd(const char *bytes, size_t from, size_t to)
     return to;
 }
 
+// The first line end in [bytes, bytes + size), or size when there is none.
+size_t firstLineEnd(const char *bytes, size_t size)
+{
+    const void *feed = std::memchr(bytes, '\n', size);
+    const size_t lineFeed = feed ? size_t(static_cast<const char *>(feed) - bytes) : size;
+    const void *ret = std::memchr(bytes, '\r', lineFeed);
+    return ret ? size_t(static_cast<const char *>(ret) - bytes) : lineFeed;
+}
+
+// Reads past the end of a line that is too long to keep, into the batch's bytes. Gives how many bytes the batch
+// then holds, from that line's end on, or 0 at the end of the file.
+template<typename Failure>
+size_t skipRestOfLine(QFile &file, Batch &batch, const Failure &failed)
+{
+    while (true) {
+        const qint64 count = file.read(batch.bytes.get(), qint64(batch.capacity));
+        if (count < 0)
+            throw failed();
+        if (count == 0)
+            return 0;
+        const size_t lineEnd = firstLineEnd(batch.bytes.get(), size_t(count));
+        if (lineEnd < size_t(count)) {
+            std::memmove(batch.bytes.get(), batch.bytes.get() + lineEnd, size_t(count) - lineEnd);
+            return size_t(count) - lineEnd;
+        }
+    }
+}
+
+QString notAFile(bool folder, bool pipe)
+{
+    if (folder)
+        return u"it is a folder, not a file"_s;
+    if (pipe)
+        return u"it is a named pipe, not a file"_s;
+    return u"it is a device or another special file, not a regular file"_s;
+}
+
+// Opens the file for reading. With regularOnly, anything else is refused before a read can wait in it: the
+// check is made on the opened file, which was opened without waiting for a writer.
+void openFile(QFile &file, const QString &path, bool regularOnly)
+{
+    const auto cannot = [&path](const QString &reason) {
+        return ConversionError(u"Cannot read %1: %2"_s.arg(path, reason));
+    };
+#ifdef Q_OS_UNIX
+    if (regularOnly) {
+        const QByteArray name = QFile::encodeName(path);
+        // A device is not even opened (opening one may do something); the file opened is checked again, as
+        // another may have taken the name meanwhile.
+        struct stat status;
+        if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw cannot(notAFile(S_ISDIR(status.st_mode), S_ISFIFO(status.st_mode)));
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw cannot(qt_error_string(errno));
+        if (::fstat(fd, &status) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw cannot(qt_error_string(error));
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(fd);
+            throw cannot(notAFile(S_ISDIR(status.st_mode), S_ISFIFO(status.st_mode)));
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw cannot(file.errorString());
+        }
+        return;
+    }
+#else
+    if (regularOnly) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            throw cannot(notAFile(info.isDir(), false));
+    }
+#endif
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannot(file.errorString());
+}
+
 } // namespace
 
 ConversionError::ConversionError(const QString &message)
@@ -199,21 +289,28 @@ int ChatFileReader::defaultParseThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)) - 1;
 }
 
-ChatFileReader::ChatFileReader(qsizetype chunkSize, int parseThreads)
+ChatFileReader::ChatFileReader(qsizetype chunkSize, int parseThreads, ReadRules rules)
     : m_chunkSize(std::max<qsizetype>(chunkSize, 1))
     , m_parseThreads(std::max(parseThreads, 0))
+    , m_rules(rules)
 {
+    m_rules.maxLineBytes = std::max<qsizetype>(m_rules.maxLineBytes, 1);
+    // A batch then cannot hold a longer line together with its end, so every such line is skipped.
+    m_chunkSize = std::min(m_chunkSize, m_rules.maxLineBytes + 1);
 }
 
-void ChatFileReader::read(const QString &path, const Sink &sink)
+qint64 ChatFileReader::read(const QString &path, const Sink &sink)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+    openFile(file, path, m_rules.regularFileOnly);
+    const auto readFailed = [&] { return ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString())); };
     const auto notUtf8 = [&path] {
         return ConversionError(u"Cannot read %1: the file is not valid UTF-8 text"_s.arg(path));
     };
 
+    // A batch holds at most one line longer than this; the next byte read without a line end skips it.
+    const size_t longestLine = size_t(m_rules.maxLineBytes);
+    qint64 skippedLines = 0;
     Pipeline pipeline(m_parseThreads);
     std::string carry; // the unfinished line at the end of the previous batch; never holds a line end
     bool atFileStart = true;
@@ -223,17 +320,30 @@ void ChatFileReader::read(const QString &path, const Sink &sink)
         if (!batch)
             throw notUtf8();
         const size_t wanted = std::max(size_t(m_chunkSize), carry.size() + 1);
-        if (batch->capacity < wanted)
+        // A batch that grew for a long line goes back to the usual size, so long lines do not pile up.
+        if (batch->capacity < wanted || batch->capacity > std::max(wanted, size_t(m_chunkSize)))
             batch->reallocate(wanted, 0);
         std::memcpy(batch->bytes.get(), carry.data(), carry.size());
         size_t filled = carry.size();
         size_t end = 0; // just past the batch's last whole line
         while (true) {
+            // Until a line end comes, the batch holds one unfinished line.
+            if (filled == batch->capacity && filled > longestLine) {
+                ++skippedLines;
+                filled = skipRestOfLine(file, *batch, readFailed);
+                if (filled == 0) {
+                    atEnd = true;
+                    end = 0;
+                    break;
+                }
+                end = afterLastLineEnd(batch->bytes.get(), 0, filled);
+                break;
+            }
             if (filled == batch->capacity)
-                batch->reallocate(batch->capacity * 2, filled);
+                batch->reallocate(std::min(batch->capacity * 2, longestLine + 1), filled);
             const qint64 count = file.read(batch->bytes.get() + filled, qint64(batch->capacity - filled));
             if (count < 0)
-                throw ConversionError(u"Cannot read %1: %2"_s.arg(path, file.errorString()));
+                throw readFailed();
             if (count == 0) {
                 atEnd = true;
                 end = filled;
@@ -260,4 +370,5 @@ void ChatFileReader::read(const QString &path, const Sink &sink)
     }
     if (!pipeline.finish(sink))
         throw notUtf8();
+    return skippedLines;
 }

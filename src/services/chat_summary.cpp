@@ -184,3 +184,10 @@ ChatSummary ChatSummaryBuilder::build() const
         summary.m_busiestBars.append(order[i]);
     return summary;
 }
+
+QList<int> ChatSummary::busiestBarsInTime() const
+{
+    QList<int> bars = m_busiestBars;
+    std::sort(bars.begin(), bars.end());
+    return bars;
+}

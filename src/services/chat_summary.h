@@ -34,6 +34,7 @@ class ChatSummary
     Q_PROPERTY(int tallestBar READ tallestBar CONSTANT)
     // The bars with the most messages, busiest first (the earlier of two equal ones first); empty bars never.
     Q_PROPERTY(QList<int> busiestBars READ busiestBars CONSTANT)
+    Q_PROPERTY(QList<int> busiestBarsInTime READ busiestBarsInTime CONSTANT)
     // Where the bars start and end, in the offset format, and what one bar counts: "messages per minute".
     Q_PROPERTY(QString barsStartText READ barsStartText CONSTANT)
     Q_PROPERTY(QString barsEndText READ barsEndText CONSTANT)
@@ -60,6 +61,8 @@ public:
     QList<int> bars() const { return m_bars; }
     int tallestBar() const;
     QList<int> busiestBars() const { return m_busiestBars; }
+    // The same bars in the order of time, as the keyboard reaches their marks.
+    QList<int> busiestBarsInTime() const;
 
     QString line() const;
     QString barsStartText() const;

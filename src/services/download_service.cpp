@@ -1,9 +1,11 @@
 #include "download_service.h"
 
 #include "core/output_lines.h"
+#include "core/run_record.h"
 #include "core/video_site.h"
 #include "services/download_folder.h"
 #include "services/video_link.h"
+#include "services/ytdlp_auto_update.h"
 #include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
@@ -21,7 +23,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString outputTemplateName = u"%(title)s [%(id)s].%(ext)s"_s;
+// yt-dlp cuts a field by bytes before it swaps the characters that a file name refuses for look-alikes of
+// three bytes each ("/" for "⧸"), so the title is swapped first, into a field of its own that the metadata
+// file leaves out ("__" fields are private), and that field is cut.
+const QString fileTitleField = u"__file_title"_s;
+const QString fileTitleFromTitle = u"%(title)S:(?P<"_s + fileTitleField + u">.+)"_s;
+constexpr int nameLimit = 255;        // bytes of a name on Linux; characters of one on Windows
+constexpr int windowsPathLimit = 259; // characters of a whole path without its final null
+constexpr int youTubeIdLength = 11;
+// ".live_chat.json.part-Frag<n>.part" and ".info.json.<8 letters>.tmp", with room for a fragment number of ten
+// digits.
+constexpr int longestEnding = 40;
 const QString cancelledText = u"Cancelled"_s;
 const QString keptText = u"Cancelled — the downloaded chat was kept"_s;
 
@@ -77,6 +89,7 @@ DownloadJob *DownloadService::enqueue(const QString &url, const ChatOptions &opt
     auto *job = new DownloadJob(u"job_"_s + QString::number(m_nextJobNumber++), url.trimmed(), options, this);
     adopt(job);
     m_jobs->prepend(job);
+    updateHasFinished();
     pump();
     return job;
 }
@@ -146,13 +159,35 @@ QStringList DownloadService::buildArgs(const ChatOptions &options, const QString
 {
     // A watch link may name a playlist beside the video: only the video counts. yt-dlp.exe writes to a pipe
     // in the ANSI code page and drops what it cannot encode, so its output is asked for in UTF-8.
-    QStringList args{u"--skip-download"_s, u"--no-warnings"_s, u"--newline"_s,   u"--write-subs"_s,
-                     u"--sub-langs"_s,     u"live_chat"_s,     u"--no-playlist"_s, u"--encoding"_s,
-                     u"utf-8"_s};
+    QStringList args{u"--skip-download"_s, u"--no-warnings"_s,    u"--newline"_s,   u"--write-subs"_s,
+                     u"--sub-langs"_s,     u"live_chat"_s,        u"--no-playlist"_s, u"--encoding"_s,
+                     u"utf-8"_s,           u"--parse-metadata"_s, fileTitleFromTitle};
     if (options.writeInfoJson())
         args.append(u"--write-info-json"_s);
     args << u"--output"_s << outputTemplate << url;
     return args;
+}
+
+int DownloadService::titleBytes(const QString &folder, qsizetype videoIdLength, bool windowsPaths)
+{
+    // A cut by UTF-8 bytes is never longer in UTF-16 characters either, so one figure serves both limits.
+    const int idPart = int(std::max<qsizetype>(videoIdLength, youTubeIdLength)) + 3; // " [" + id + "]"
+    int bytes = nameLimit - idPart - longestEnding;
+    if (windowsPaths) {
+        const bool endsWithSeparator = folder.endsWith(u'/') || folder.endsWith(u'\\');
+        const int folderPart = int(folder.size()) + (endsWithSeparator ? 0 : 1);
+        bytes = std::min(bytes, windowsPathLimit - folderPart - idPart - longestEnding);
+    }
+    return std::max(bytes, 0);
+}
+
+QString DownloadService::outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths)
+{
+    // A title too long for the folder still ends in " [<id>]", so its files stay findable.
+    const QString name = u"%("_s + fileTitleField + u",title)."_s
+        + QString::number(titleBytes(folder, videoIdLength, windowsPaths)) + u"B [%(id)s].%(ext)s"_s;
+    // yt-dlp expands "%" anywhere in the template: a folder named "50%" or "%(id)s" must stay as named.
+    return joinPath(QString(folder).replace(u'%', u"%%"_s), name);
 }
 
 QCoro::Task<> DownloadService::pump()
@@ -175,15 +210,18 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
 {
     const QPointer<DownloadService> self(this);
     setBusy(true);
-    m_runningJob = job;
+    setRunningJob(job);
     job->setStatus(JobStatus::Running, u"Locating yt-dlp…"_s);
     const auto finish = qScopeGuard([this, self, job] {
         if (!self)
             return;
+        // Every way the run ends has renamed or removed its partial files by now.
+        if (RunRecord *record = m_locator.processes().record())
+            record->removePartialFiles(DownloadFolder::partFilesOf(runFiles(job)));
         m_process = nullptr;
         m_conversionStop.reset();
         m_cancelledFiles.clear();
-        m_runningJob = nullptr;
+        setRunningJob(nullptr);
         // A job removed while its yt-dlp was still ending is freed only now.
         if (!m_jobs->jobs().contains(job))
             job->deleteLater();
@@ -197,12 +235,13 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-    const YtDlpResolution resolution = co_await m_locator.resolve(m_getYtDlpPath());
+    const YtDlpResolution resolution = co_await locate(job);
     if (stopped())
         co_return;
     if (!resolution.path()) {
-        fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
-                  u"copy is present."_s);
+        if (job->status() != JobStatus::Failed)
+            fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
+                      u"copy is present."_s);
         co_return;
     }
     const QString executable = *resolution.path();
@@ -221,9 +260,14 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-    // yt-dlp expands "%" anywhere in the template: a folder named "50%" or "%(id)s" must stay as named.
-    const QString escapedFolder = QString(folder).replace(u'%', u"%%"_s);
-    const QStringList arguments = buildArgs(job->options(), joinPath(escapedFolder, outputTemplateName), job->url());
+#ifdef Q_OS_WIN
+    constexpr bool windowsPaths = true;
+#else
+    constexpr bool windowsPaths = false;
+#endif
+    const qsizetype idLength = VideoLink::videoId(job->url()).value_or(QString()).size();
+    const QStringList arguments =
+        buildArgs(job->options(), outputTemplate(folder, idLength, windowsPaths), job->url());
     job->setStatusText(u"Fetching video info…"_s);
     job->appendLog(u"> "_s + executable + u' ' + arguments.join(u' '));
 
@@ -253,6 +297,32 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
     co_await postProcess(job);
+}
+
+QCoro::Task<YtDlpResolution> DownloadService::locate(DownloadJob *job)
+{
+    const QPointer<DownloadService> self(this);
+    const QPointer<YtDlpAutoUpdate> autoUpdate = m_autoUpdate;
+    const QString customPath = m_getYtDlpPath();
+    if (m_locator.isHeld())
+        job->setStatusText(u"Updating yt-dlp…"_s);
+    const YtDlpResolution resolution = co_await m_locator.resolve(customPath);
+    if (!self || job->status() == JobStatus::Cancelled || resolution.path() || !autoUpdate
+        || !autoUpdate->enabled())
+        co_return resolution;
+
+    // The first download of a build without a copy fetches yt-dlp's release, when the settings allow it.
+    job->setStatusText(u"Downloading yt-dlp…"_s);
+    const std::optional<QString> failure = co_await autoUpdate->fetchMissing();
+    if (!self || job->status() == JobStatus::Cancelled)
+        co_return YtDlpResolution::notFound();
+    if (failure) {
+        fail(job, u"yt-dlp could not be found, and downloading it failed: "_s + *failure
+                      + u". Check your connection and try again, or set its path in Settings."_s);
+        co_return YtDlpResolution::notFound();
+    }
+    const YtDlpResolution fetched = co_await m_locator.resolve(customPath);
+    co_return fetched;
 }
 
 QCoro::Task<DownloadService::YtDlpExit> DownloadService::runYtDlp(DownloadJob *job, QString executable,
@@ -299,8 +369,16 @@ void DownloadService::onLines(DownloadJob *job, QStringList lines)
         return;
     for (const QString &line : std::as_const(lines)) {
         const YtDlpOutput::DownloadLine meaning = YtDlpOutput::readDownloadLine(line);
-        if (meaning.chatFile)
+        if (meaning.chatFile) {
             job->appendOutputFile(*meaning.chatFile);
+            // yt-dlp writes it as a partial file first: recorded, so that a crash leaves nothing behind for good.
+            if (RunRecord *record = m_locator.processes().record()) {
+                for (const QString &part : DownloadFolder::partFilesOf({*meaning.chatFile}))
+                    record->addPartialFile(part);
+            }
+        }
+        if (meaning.infoFile)
+            job->appendOutputFile(*meaning.infoFile);
         if (const auto text = stepText(meaning.step))
             job->setStatusText(*text);
         if (meaning.title && !job->hasTitle())
@@ -344,20 +422,22 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         fail(job, u"yt-dlp reported a chat file that could not be found:\n"_s + missing.first());
         co_return;
     }
-    if (files.isEmpty()) {
-        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
-        co_return;
-    }
-
     const auto raw = std::find_if(files.cbegin(), files.cend(), [](const QString &file) {
         return YtDlpOutput::isLiveChatFile(file);
     });
+    if (raw == files.cend()) {
+        co_await discardPartial(job);
+        if (!self)
+            co_return;
+        fail(job, u"yt-dlp finished but produced no chat file. This video may have no live-chat replay available."_s);
+        co_return;
+    }
     const ChatFormat::Value format = job->options().format();
     // For the chat library: the messages of the one pass below.
     const bool collect = isSignalConnected(QMetaMethod::fromSignal(&DownloadService::chatSaved));
     const auto collected = collect ? std::make_shared<ChatMessageBatch>() : nullptr;
-    const QString collectedFrom = raw != files.cend() ? *raw : QString();
-    if (raw != files.cend() && format == ChatFormat::RawJson) {
+    const QString collectedFrom = *raw;
+    if (format == ChatFormat::RawJson) {
         // The raw file is the result; the card still shows what the chat holds.
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
         const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(*raw, m_conversionStop, collected);
@@ -373,7 +453,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         else
             job->setSummary(read.value);
     }
-    if (raw != files.cend() && format != ChatFormat::RawJson) {
+    if (format != ChatFormat::RawJson) {
         const QString rawPath = *raw;
         job->setStatusText(format == ChatFormat::Csv ? u"Writing spreadsheet…"_s : u"Writing transcript…"_s);
         m_conversionStop = std::make_shared<std::atomic<bool>>(false);
@@ -397,6 +477,9 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
         }
         if (converted.value && converted.value->summary)
             job->setSummary(*converted.value->summary);
+        if (converted.value && converted.value->longLinesSkipped > 0)
+            job->appendLog(u"Warning: "_s + ChatConverter::longLinesNote(converted.value->longLinesSkipped)
+                           + u" of the converted chat"_s);
 
         if (converted.value && !job->options().keepRawJson()) {
             auto removing = QtConcurrent::run([rawPath] { return QFile::remove(rawPath); });
@@ -414,9 +497,13 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
             co_return;
         }
     }
-    job->setStatus(JobStatus::Done, savedText(job->outputFiles().size()));
+    // The chat first, its details last.
+    QStringList done = job->outputFiles();
+    std::stable_partition(done.begin(), done.end(), [](const QString &file) { return !YtDlpOutput::isInfoFile(file); });
+    job->setOutputFiles(done);
+    job->setStatus(JobStatus::Done, savedText(done.size()));
     if (collected && job->summary())
-        Q_EMIT chatSaved(collectedFrom, job->outputFiles(), *job->summary(), collected);
+        Q_EMIT chatSaved(collectedFrom, done, *job->summary(), collected);
 }
 
 QStringList DownloadService::runFiles(const DownloadJob *job) const
@@ -431,7 +518,11 @@ QStringList DownloadService::runFiles(const DownloadJob *job) const
 
 QCoro::Task<> DownloadService::discardPartial(DownloadJob *job)
 {
-    const QStringList parts = DownloadFolder::partFilesOf(runFiles(job));
+    // The metadata file goes too: without its chat it is of no use.
+    const QStringList files = runFiles(job);
+    QStringList parts = DownloadFolder::partFilesOf(files);
+    std::copy_if(files.cbegin(), files.cend(), std::back_inserter(parts),
+                 [](const QString &file) { return YtDlpOutput::isInfoFile(file); });
     job->setOutputFiles({});
     if (parts.isEmpty())
         co_return;
@@ -492,12 +583,49 @@ void DownloadService::setBusy(bool busy)
     Q_EMIT busyChanged();
 }
 
+void DownloadService::setRunningJob(DownloadJob *job)
+{
+    if (m_runningJob == job)
+        return;
+    m_runningJob = job;
+    Q_EMIT runningJobChanged();
+}
+
 void DownloadService::updateHasFinished()
 {
     const QList<DownloadJob *> jobs = m_jobs->jobs();
+    if (const QString summary = summaryOf(jobs); summary != m_summary) {
+        m_summary = summary;
+        Q_EMIT summaryChanged();
+    }
     const bool hasFinished = std::any_of(jobs.cbegin(), jobs.cend(), std::mem_fn(&DownloadJob::isFinished));
     if (m_hasFinished == hasFinished)
         return;
     m_hasFinished = hasFinished;
     Q_EMIT hasFinishedChanged();
+}
+
+QString DownloadService::summaryOf(const QList<DownloadJob *> &jobs)
+{
+    if (jobs.size() < 2)
+        return {};
+    const auto count = [&jobs](JobStatus::Value status) {
+        return std::count_if(jobs.cbegin(), jobs.cend(), [status](const DownloadJob *job) { return job->status() == status; });
+    };
+    QStringList parts;
+    // Jobs run oldest first: the running one's place counts from the end of the list.
+    const auto running = std::find_if(jobs.cbegin(), jobs.cend(),
+                                      [](const DownloadJob *job) { return job->status() == JobStatus::Running; });
+    if (running != jobs.cend()) {
+        parts << u"Running "_s + QString::number(jobs.cend() - running) + u" of "_s + QString::number(jobs.size());
+    } else if (const auto waiting = count(JobStatus::Queued); waiting > 0) {
+        parts << QString::number(waiting) + u" waiting"_s;
+    }
+    if (const auto done = count(JobStatus::Done); done > 0 && running == jobs.cend())
+        parts << QString::number(done) + u" saved"_s;
+    if (const auto failed = count(JobStatus::Failed); failed > 0)
+        parts << QString::number(failed) + u" failed"_s;
+    if (const auto cancelled = count(JobStatus::Cancelled); cancelled > 0)
+        parts << QString::number(cancelled) + u" cancelled"_s;
+    return parts.join(u" · "_s);
 }

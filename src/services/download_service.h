@@ -4,6 +4,8 @@
 #include "models/download_job.h"
 #include "models/download_job_model.h"
 #include "services/chat_converter.h"
+#include "services/ytdlp_auto_update.h"
+#include "services/ytdlp_locator.h"
 #include "services/ytdlp_output.h"
 
 #include <QCoroTask>
@@ -26,11 +28,18 @@ class DownloadService : public QObject
     Q_PROPERTY(DownloadJobModel *jobs READ jobs CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool hasFinished READ hasFinished NOTIFY hasFinishedChanged)
+    // How far the queue has got, in one line ("Running 3 of 30 · 2 failed"); "" for fewer than two jobs.
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    // The job that runs, or none.
+    Q_PROPERTY(DownloadJob *runningJob READ runningJob NOTIFY runningJobChanged)
 
 public:
     // The getters are called afresh for every job, when it starts.
     DownloadService(YtDlpLocator &locator, std::function<QString()> getOutputDir,
                     std::function<QString()> getYtDlpPath, QObject *parent = nullptr);
+
+    // What fetches yt-dlp's release for a job that finds no yt-dlp at all; none by default.
+    void setAutoUpdate(YtDlpAutoUpdate *autoUpdate) { m_autoUpdate = autoUpdate; }
 
     DownloadJobModel *jobs() const { return m_jobs; }
     QList<DownloadJob *> jobList() const { return m_jobs->jobs(); }
@@ -38,6 +47,10 @@ public:
     bool busy() const { return m_busy; }
     // Some job is done, failed or cancelled.
     bool hasFinished() const { return m_hasFinished; }
+    QString summary() const { return m_summary; }
+    DownloadJob *runningJob() const { return m_runningJob; }
+    // The summary line of these jobs, newest first.
+    static QString summaryOf(const QList<DownloadJob *> &jobs);
 
     // The new job is first in the list; when the queue was idle it has already started on return.
     Q_INVOKABLE DownloadJob *enqueue(const QString &url, const ChatOptions &options);
@@ -52,10 +65,18 @@ public:
     // Why the link is not downloaded (not a video's link), in words for the card; nothing when it is.
     static std::optional<QString> linkProblem(const QString &url);
     static QStringList buildArgs(const ChatOptions &options, const QString &outputTemplate, const QString &url);
+    // How many bytes of the title a file name may hold in this folder, so that every file of the download fits:
+    // 255 bytes a name, and on Windows 259 characters a whole path. The longest name yt-dlp writes is that of a
+    // chat fragment, "… [<id>].live_chat.json.part-Frag<n>.part".
+    static int titleBytes(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
+    // The folder joined with the template of the file names, "%" in the folder kept as it is.
+    static QString outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
 
 Q_SIGNALS:
     void busyChanged();
     void hasFinishedChanged();
+    void summaryChanged();
+    void runningJobChanged();
     // A job is done and its chat was read whole, by the same pass that converted or summarised it. Sent
     // after the job shows "Saved"; the messages are gathered only while something listens.
     void chatSaved(const QString &rawPath, const QStringList &files, const ChatSummary &summary,
@@ -72,6 +93,8 @@ private:
 
     QCoro::Task<> pump();
     QCoro::Task<> run(DownloadJob *job);
+    // Which yt-dlp the job runs: it waits while the built-in copy is replaced, and fetches one when none is found.
+    QCoro::Task<YtDlpResolution> locate(DownloadJob *job);
     QCoro::Task<YtDlpExit> runYtDlp(DownloadJob *job, QString executable, QStringList arguments);
     // Handles the lines of one chunk of yt-dlp's output together.
     void onLines(DownloadJob *job, QStringList lines);
@@ -80,7 +103,7 @@ private:
     QCoro::Task<> postProcess(DownloadJob *job);
     // The files the running job has named, also those a cancel took off its list.
     QStringList runFiles(const DownloadJob *job) const;
-    // A run that did not finish: its partial file goes, and no file is reported.
+    // A run that did not finish: its partial file and its metadata file go, and no file is reported.
     QCoro::Task<> discardPartial(DownloadJob *job);
     // Cancelled after yt-dlp had finished: the files on disk stay listed, and the status says so.
     QCoro::Task<> keepAfterCancel(DownloadJob *job);
@@ -91,9 +114,12 @@ private:
     void adopt(DownloadJob *job);
     void removeJobs(const std::function<bool(const DownloadJob *)> &matches);
     void setBusy(bool busy);
+    void setRunningJob(DownloadJob *job);
+    // Follows every change of a job's status and of the list.
     void updateHasFinished();
 
     YtDlpLocator &m_locator;
+    QPointer<YtDlpAutoUpdate> m_autoUpdate;
     const std::function<QString()> m_getOutputDir;
     const std::function<QString()> m_getYtDlpPath;
     DownloadJobModel *m_jobs;
@@ -104,4 +130,5 @@ private:
     QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
     bool m_busy = false;
     bool m_hasFinished = false;
+    QString m_summary;
 };

@@ -17,6 +17,8 @@ const QString keepRawJsonKey = u"keep_raw_json"_s;
 const QString writeInfoJsonKey = u"write_info_json"_s;
 const QString pickActionKey = u"favourite_pick_action"_s;
 const QString favouritesKey = u"favourite_channels"_s;
+const QString ytDlpAutoUpdateKey = u"ytdlp_auto_update"_s;
+const QString ytDlpUpdateTriedKey = u"ytdlp_update_tried"_s;
 
 // Paths are shown and joined as the platform writes them, whether they come from the store, a known folder
 // (which Qt gives with "/" on Windows too) or a dialog; otherwise "C:/Users/Ann" and "C:\Users\Ann" meet
@@ -60,6 +62,13 @@ void SettingsService::init()
         m_pickAction = action;
         Q_EMIT pickActionChanged();
     }
+
+    const bool autoUpdate = m_store->boolean(ytDlpAutoUpdateKey).value_or(true);
+    if (autoUpdate != m_ytDlpAutoUpdate) {
+        m_ytDlpAutoUpdate = autoUpdate;
+        Q_EMIT ytDlpAutoUpdateChanged();
+    }
+    m_ytDlpUpdateTried = QDateTime::fromString(m_store->text(ytDlpUpdateTriedKey).value_or(QString()), Qt::ISODate);
 }
 
 QString SettingsService::defaultOutputDir()
@@ -139,6 +148,21 @@ void SettingsService::setPickAction(FavouritePickAction::Value action)
     persist([&](PreferenceStore &store) { store.setText(pickActionKey, FavouritePickActionX::toPrefs(action)); });
 }
 
+void SettingsService::setYtDlpAutoUpdate(bool on)
+{
+    if (on != m_ytDlpAutoUpdate) {
+        m_ytDlpAutoUpdate = on;
+        Q_EMIT ytDlpAutoUpdateChanged();
+    }
+    persist([&](PreferenceStore &store) { store.setBoolean(ytDlpAutoUpdateKey, on); });
+}
+
+void SettingsService::setYtDlpUpdateTried(const QDateTime &when)
+{
+    m_ytDlpUpdateTried = when.toUTC();
+    persist([&](PreferenceStore &store) { store.setText(ytDlpUpdateTriedKey, m_ytDlpUpdateTried.toString(Qt::ISODate)); });
+}
+
 bool SettingsService::isFavourite(const QString &channelId) const
 {
     return std::any_of(m_favourites.cbegin(), m_favourites.cend(),
@@ -156,7 +180,23 @@ void SettingsService::addFavourite(const FavouriteChannel &channel)
 
 void SettingsService::removeFavourite(const QString &channelId)
 {
+    const auto found = std::find_if(m_favourites.cbegin(), m_favourites.cend(),
+                                    [&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+    if (found != m_favourites.cend())
+        m_lastRemoved = std::pair(found - m_favourites.cbegin(), *found);
     m_favourites.removeIf([&](const FavouriteChannel &channel) { return channel.channelId() == channelId; });
+    Q_EMIT favouritesChanged();
+    persistFavourites();
+}
+
+void SettingsService::undoRemoveFavourite()
+{
+    if (!m_lastRemoved)
+        return;
+    const auto [place, channel] = *std::exchange(m_lastRemoved, std::nullopt);
+    if (isFavourite(channel.channelId()))
+        return;
+    m_favourites.insert(std::min(place, m_favourites.size()), channel);
     Q_EMIT favouritesChanged();
     persistFavourites();
 }

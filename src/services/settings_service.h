@@ -3,9 +3,12 @@
 #include "models/chat_options.h"
 #include "models/favourite_channel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <utility>
 
 class PreferenceStore;
 
@@ -21,6 +24,8 @@ class SettingsService : public QObject
     Q_PROPERTY(ChatOptions options READ options WRITE setOptions NOTIFY optionsChanged)
     Q_PROPERTY(QList<FavouriteChannel> favourites READ favourites NOTIFY favouritesChanged)
     Q_PROPERTY(FavouritePickAction::Value pickAction READ pickAction WRITE setPickAction NOTIFY pickActionChanged)
+    // Keep the built-in yt-dlp up to date from yt-dlp's release; on unless the user turned it off.
+    Q_PROPERTY(bool ytDlpAutoUpdate READ ytDlpAutoUpdate WRITE setYtDlpAutoUpdate NOTIFY ytDlpAutoUpdateChanged)
 
 public:
     explicit SettingsService(PreferenceStore &store, QObject *parent = nullptr);
@@ -34,6 +39,9 @@ public:
     ChatOptions options() const { return m_options; }
     QList<FavouriteChannel> favourites() const { return m_favourites; }
     FavouritePickAction::Value pickAction() const { return m_pickAction; }
+    bool ytDlpAutoUpdate() const { return m_ytDlpAutoUpdate; }
+    // When the built-in yt-dlp last looked for a newer release (UTC); invalid before the first time.
+    QDateTime ytDlpUpdateTried() const { return m_ytDlpUpdateTried; }
 
     // Both paths are kept, stored and handed out with the platform's separators.
     Q_INVOKABLE void setYtDlpPath(const QString &path);
@@ -41,10 +49,14 @@ public:
     // Always a change: a new record is a new value even when its fields are equal.
     Q_INVOKABLE void setOptions(const ChatOptions &options);
     Q_INVOKABLE void setPickAction(FavouritePickAction::Value action);
+    Q_INVOKABLE void setYtDlpAutoUpdate(bool on);
+    void setYtDlpUpdateTried(const QDateTime &when);
 
     Q_INVOKABLE bool isFavourite(const QString &channelId) const;
     Q_INVOKABLE void addFavourite(const FavouriteChannel &channel);
     Q_INVOKABLE void removeFavourite(const QString &channelId);
+    // Puts the channel that removeFavourite took away last back in its place, unless it is back already.
+    Q_INVOKABLE void undoRemoveFavourite();
 
     static QString defaultOutputDir();
 
@@ -54,6 +66,7 @@ Q_SIGNALS:
     void optionsChanged();
     void favouritesChanged();
     void pickActionChanged();
+    void ytDlpAutoUpdateChanged();
 
 private:
     QList<FavouriteChannel> loadFavourites() const;
@@ -70,5 +83,8 @@ private:
     QString m_outputDir;
     ChatOptions m_options;
     QList<FavouriteChannel> m_favourites;
+    std::optional<std::pair<qsizetype, FavouriteChannel>> m_lastRemoved; // its place and the channel
     FavouritePickAction::Value m_pickAction = FavouritePickAction::DownloadNow;
+    bool m_ytDlpAutoUpdate = true;
+    QDateTime m_ytDlpUpdateTried;
 };

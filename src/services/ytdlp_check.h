@@ -26,6 +26,11 @@ class YtDlpCheck : public QObject
     Q_PROPERTY(QString age READ age NOTIFY changed)
     // More than 90 days old: the usual reason why downloads fail.
     Q_PROPERTY(bool isOld READ isOld NOTIFY changed)
+    // "Update yt-dlp" can work on the found copy: the built-in one (from yt-dlp's release), or a copy of the user's
+    // that is not known to come from a package manager or pip (yt-dlp -U then says how it went).
+    Q_PROPERTY(bool canUpdate READ canUpdate NOTIFY changed)
+    // For a copy that a package manager or pip installed: how it is updated, in one sentence; "" otherwise.
+    Q_PROPERTY(QString updateNote READ updateNote NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -35,6 +40,8 @@ public:
     QString version() const { return m_version; }
     QString age() const { return m_age; }
     bool isOld() const { return m_isOld; }
+    bool canUpdate() const { return m_canUpdate; }
+    QString updateNote() const { return m_updateNote; }
 
     // Forgets the version and checks again with the given custom path. A check under way is
     // superseded: the path may have changed since it started, so only the newest answer is shown.
@@ -55,5 +62,7 @@ private:
     QString m_version;
     QString m_age;
     bool m_isOld = false;
+    bool m_canUpdate = false;
+    QString m_updateNote;
     quint64 m_generation = 0;
 };

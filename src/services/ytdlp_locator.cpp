@@ -13,24 +13,57 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
-YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote)
+YtDlpResolution::YtDlpResolution(const QString &path, YtDlpSource::Value source, const QString &customPathNote,
+                                 bool customPathFailed)
     : m_path(path)
     , m_source(source)
     , m_customPathNote(customPathNote)
+    , m_customPathFailed(customPathFailed)
 {
 }
 
-YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote)
+YtDlpResolution YtDlpResolution::notFound(const QString &customPathNote, bool customPathFailed)
 {
     YtDlpResolution resolution;
     resolution.m_customPathNote = customPathNote;
+    resolution.m_customPathFailed = customPathFailed;
     return resolution;
 }
+
+bool YtDlpResolution::looksLikeYtDlpVersion(const QString &version)
+{
+    static const QRegularExpression oneWord(u"^\\S+$"_s);
+    return oneWord.match(version).hasMatch();
+}
+
+namespace {
+
+// What the settings page says of a chosen path that is passed over, and of what runs instead.
+QString ignoredNote(const QString &why, YtDlpSource::Value instead)
+{
+    switch (instead) {
+    case YtDlpSource::Bundled:
+        return why + u", so it is ignored and the built-in copy is used."_s;
+    case YtDlpSource::SystemPath:
+        return why + u", so it is ignored and yt-dlp found on your PATH is used."_s;
+    default:
+        return why + u", so it is ignored."_s;
+    }
+}
+
+struct CustomPathState
+{
+    bool exists = false;
+    bool isFile = false;
+};
+
+} // namespace
 
 YtDlpLocator::YtDlpLocator(const QString &assetPath, const QString &assetVersion, QObject *parent)
     : QObject(parent)
@@ -69,27 +102,77 @@ QString YtDlpLocator::executableName()
 
 QCoro::Task<YtDlpResolution> YtDlpLocator::resolve(QString customPath)
 {
+    return lookUp(std::move(customPath), true);
+}
+
+QCoro::Task<YtDlpResolution> YtDlpLocator::resolveWhileHolding(QString customPath)
+{
+    return lookUp(std::move(customPath), false);
+}
+
+std::optional<QString> YtDlpLocator::ownCopyPath()
+{
+    const auto support = KnownFolders::applicationSupport();
+    if (!support)
+        return std::nullopt;
+    return QDir(QDir(*support).filePath(u"bin"_s)).filePath(executableName());
+}
+
+YtDlpLocator::Hold::Hold(YtDlpLocator &locator)
+    : m_locator(&locator)
+{
+    ++locator.m_holds;
+}
+
+YtDlpLocator::Hold::~Hold()
+{
+    if (m_locator && --m_locator->m_holds == 0)
+        Q_EMIT m_locator->holdReleased();
+}
+
+QCoro::Task<> YtDlpLocator::untilFree()
+{
+    while (m_holds > 0)
+        co_await qCoro(this, &YtDlpLocator::holdReleased);
+}
+
+QCoro::Task<YtDlpResolution> YtDlpLocator::lookUp(QString customPath, bool waitForHold)
+{
     const QString custom = customPath.trimmed();
-    QString note;
+    // Said of a chosen path that is passed over; the note names what runs instead once that is known.
+    QString ignoredBecause;
+    QString refusedNote;
     if (!custom.isEmpty()) {
         // A path on a network drive that is gone may take long to answer: asked off the window's thread.
-        auto check = QtConcurrent::run([custom] { return QFileInfo(custom).isFile(); });
-        const bool isFile = co_await check;
-        if (isFile) {
-            const std::optional<QString> refusal = programRefusal(custom, m_rules);
-            if (!refusal)
-                co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
-            note = *refusal;
+        auto check = QtConcurrent::run([custom] {
+            const QFileInfo info(custom);
+            return CustomPathState{info.exists(), info.isFile()};
+        });
+        const CustomPathState state = co_await check;
+        if (!state.exists) {
+            ignoredBecause = u"The chosen yt-dlp no longer exists"_s;
+        } else if (!state.isFile) {
+            ignoredBecause = u"The chosen yt-dlp is a folder, not a file"_s;
+        } else if (const std::optional<QString> refusal = programRefusal(custom, m_rules)) {
+            refusedNote = *refusal;
+        } else {
+            co_return YtDlpResolution(custom, YtDlpSource::UserConfigured);
         }
     }
+    const bool refused = !refusedNote.isEmpty();
+    const auto note = [&](YtDlpSource::Value instead) {
+        return refused ? refusedNote : ignoredBecause.isEmpty() ? QString() : ignoredNote(ignoredBecause, instead);
+    };
 
+    if (waitForHold)
+        co_await untilFree();
     if (const auto bundled = co_await ensureBundledExtracted())
-        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note);
+        co_return YtDlpResolution(*bundled, YtDlpSource::Bundled, note(YtDlpSource::Bundled), refused);
 
     if (const auto onPath = co_await findExecutableOnPath(u"yt-dlp"_s))
-        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note);
+        co_return YtDlpResolution(*onPath, YtDlpSource::SystemPath, note(YtDlpSource::SystemPath), refused);
 
-    co_return YtDlpResolution::notFound(note);
+    co_return YtDlpResolution::notFound(note(YtDlpSource::Missing), refused);
 }
 
 namespace {
@@ -112,6 +195,7 @@ struct Inspection
     QString target;
     bool exists = false;
     bool sameSize = false;
+    bool withoutAsset = false; // the build has none: a copy fetched from the release is used as it is
     QString error;
 };
 
@@ -130,6 +214,13 @@ Inspection inspect(const QString &assetPath)
     Inspection inspection;
     QFile asset(assetPath);
     if (!asset.open(QIODevice::ReadOnly)) {
+        const std::optional<QString> own = YtDlpLocator::ownCopyPath();
+        if (own && QFileInfo(*own).isFile()) {
+            inspection.target = *own;
+            inspection.exists = true;
+            inspection.withoutAsset = true;
+            return inspection;
+        }
         inspection.error = u"cannot read %1: %2"_s.arg(assetPath, asset.errorString());
         return inspection;
     }
@@ -174,6 +265,10 @@ QCoro::Task<Extraction> extract(YtDlpLocator &locator, QString assetPath, QStrin
     const Inspection inspection = co_await QtConcurrent::run(inspect, assetPath);
     if (!inspection.error.isEmpty())
         co_return failed(inspection.error);
+    if (inspection.withoutAsset) {
+        const Extraction own = co_await QtConcurrent::run(install, QByteArray(), inspection.target, false);
+        co_return own;
+    }
 
     bool write = !inspection.sameSize;
     if (write && inspection.exists && !assetVersion.isEmpty()) {

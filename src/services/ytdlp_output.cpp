@@ -14,6 +14,7 @@ namespace YtDlpOutput {
 namespace {
 
 constexpr QStringView subtitlesMarker = u"Writing video subtitles to:";
+constexpr QStringView infoMarker = u"[info] Writing video metadata as JSON to:";
 constexpr QStringView errorMarker = u"ERROR:";
 
 // The path after the last subtitles marker of the line, or nothing when the line has no marker.
@@ -37,26 +38,54 @@ std::optional<QString> titleOfChatFile(const QString &path)
     return fileName.left(bracket);
 }
 
+bool containsAny(const QString &text, const QStringList &markers)
+{
+    return std::any_of(markers.cbegin(), markers.cend(), [&text](const QString &marker) { return text.contains(marker); });
+}
+
+// The system refused a file's name as too long, or refused to write it: how Python words it on Linux, macOS and
+// Windows. The path that follows may hold any word, so these are read before the others.
+bool isNameTooLong(const QString &lower)
+{
+    static const QStringList markers{u"file name too long"_s, u"filename too long"_s,
+                                     u"filename or extension is too long"_s, u"[winerror 206]"_s};
+    return containsAny(lower, markers);
+}
+
+bool isWriteRefused(const QString &lower)
+{
+    static const QStringList markers{u"permission denied"_s, u"access is denied"_s, u"[winerror 5]"_s,
+                                     u"read-only file system"_s};
+    return containsAny(lower, markers);
+}
+
 QString reasonOf(QStringView detail)
 {
     const QString lower = detail.toString().toLower();
+    if (isNameTooLong(lower))
+        return u"The file name is too long for the download folder. Choose a folder with a shorter path."_s;
+    if (isWriteRefused(lower))
+        return u"The download folder cannot be written to. Choose another folder, or check that you may save "
+               u"files there."_s;
     if (lower.contains(u"private"_s))
         return u"This video is private, so its chat cannot be downloaded."_s;
     if (lower.contains(u"unavailable"_s))
         return u"This video is unavailable."_s;
     if (isNetworkFailure(detail))
         return u"Could not reach YouTube. Check your internet connection."_s;
+    // yt-dlp's advice for these speaks of its command line; its own words stay in the log.
+    if (suggestsUpdate(detail)) {
+        if (lower.contains(u"not a bot"_s))
+            return u"YouTube asked yt-dlp to sign in to confirm that it is not a bot."_s;
+        return u"yt-dlp could not read this video's page. YouTube may have changed it since this copy of yt-dlp "
+               u"was made."_s;
+    }
     return detail.toString();
 }
 
 Failure failureOf(QStringView detail)
 {
     return {detail.toString(), reasonOf(detail), suggestsUpdate(detail)};
-}
-
-bool containsAny(const QString &text, const QStringList &markers)
-{
-    return std::any_of(markers.cbegin(), markers.cend(), [&text](const QString &marker) { return text.contains(marker); });
 }
 
 // Why a copy refuses -U, in the words of yt-dlp's releases since 2021 and of Debian's build ("As yt-dlp has
@@ -153,6 +182,11 @@ bool isLiveChatFile(QStringView path)
     return path.endsWith(liveChatSuffix);
 }
 
+bool isInfoFile(QStringView path)
+{
+    return path.endsWith(u".info.json");
+}
+
 DownloadLine readDownloadLine(QStringView line)
 {
     DownloadLine meaning;
@@ -165,6 +199,11 @@ DownloadLine readDownloadLine(QStringView line)
         meaning.step = Step::FetchingInfo;
     } else if (line.contains(u"[info]") && line.contains(u".info.json")) {
         meaning.step = Step::WritingMetadata;
+        if (const qsizetype marker = line.indexOf(infoMarker); marker >= 0) {
+            const QString infoPath = line.sliced(marker + infoMarker.size()).trimmed().toString();
+            if (!infoPath.isEmpty())
+                meaning.infoFile = infoPath;
+        }
     } else if (line.contains(u"Extracting")) {
         meaning.step = Step::ExtractingChat;
     }
@@ -212,8 +251,9 @@ std::optional<ListedStream> readListingLine(QStringView line)
     if (!id.isString() || id.toString().isEmpty())
         return std::nullopt;
     const QString trimmedTitle = title.toString().trimmed();
+    const QJsonValue status = entry.value("live_status"_L1);
     return ListedStream{id.toString(), trimmedTitle.isEmpty() ? id.toString() : trimmedTitle,
-                        entry.value("live_status"_L1) == QJsonValue(u"is_live"_s)};
+                        status == QJsonValue(u"is_live"_s), status == QJsonValue(u"is_upcoming"_s)};
 }
 
 } // namespace YtDlpOutput

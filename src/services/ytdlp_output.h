@@ -13,6 +13,8 @@ namespace YtDlpOutput {
 // yt-dlp names the live-chat track of a video "<title> [<id>].live_chat.json".
 inline constexpr QStringView liveChatSuffix = u".live_chat.json";
 bool isLiveChatFile(QStringView path);
+// The video's metadata file, "<title> [<id>].info.json".
+bool isInfoFile(QStringView path);
 
 // How far a download has come, as its lines tell.
 enum class Step { Unchanged, FetchingInfo, DownloadingChat, WritingMetadata, ExtractingChat };
@@ -31,6 +33,7 @@ struct DownloadLine
     Step step = Step::Unchanged;
     std::optional<QString> chatFile; // the live-chat file that yt-dlp announces it writes
     std::optional<QString> title;    // the video's title, read from the name of that file
+    std::optional<QString> infoFile; // the video's metadata file that yt-dlp announces it writes
     std::optional<Failure> failure;
 };
 
@@ -70,6 +73,7 @@ struct ListedStream
     QString id;
     QString title; // trimmed; the id when the entry has no title
     bool isLive = false;
+    bool isUpcoming = false; // announced, not started: it has no chat yet
 };
 
 // Nothing for a line that is blank, is no JSON object, or lacks a usable id or title.

@@ -2,6 +2,7 @@
 
 #include "core/output_lines.h"
 #include "services/ytdlp_output.h"
+#include "services/ytdlp_release.h"
 
 #include <QCoroProcess>
 #include <QPointer>
@@ -31,8 +32,7 @@ YtDlpUpdate::Outcome outcomeOf(YtDlpOutput::UpdateOutcome outcome)
     return YtDlpUpdate::Failed;
 }
 
-QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer &answer, bool builtIn,
-                   int exitCode)
+QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer &answer, int exitCode)
 {
     switch (outcome) {
     case YtDlpUpdate::Updated:
@@ -41,8 +41,6 @@ QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer
     case YtDlpUpdate::UpToDate:
         return u"yt-dlp is already up to date."_s;
     case YtDlpUpdate::CannotUpdateItself:
-        if (builtIn)
-            return u"The built-in copy of yt-dlp cannot update itself. To use a newer one, "_s + newerCopy;
         return u"This copy of yt-dlp was installed by a package manager or pip, so it cannot update itself. Update "
                u"it with the tool that installed it, or "_s
             + newerCopy;
@@ -50,6 +48,8 @@ QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer
         return u"Could not reach the internet to look for a newer yt-dlp. Check your connection and try again."_s;
     case YtDlpUpdate::None:
     case YtDlpUpdate::Failed:
+    case YtDlpUpdate::ChecksumMismatch: // only the release's own
+    case YtDlpUpdate::DoesNotRun:
         break;
     }
     if (!answer.error.isEmpty())
@@ -57,11 +57,38 @@ QString messageFor(YtDlpUpdate::Outcome outcome, const YtDlpOutput::UpdateAnswer
     return u"yt-dlp could not update itself (exit code "_s + QString::number(exitCode) + u"). Its output is below."_s;
 }
 
+// The release's result in plain words; fetching says that there was no copy before.
+std::pair<YtDlpUpdate::Outcome, QString> answerFor(const YtDlpRelease::Result &result, bool fetching)
+{
+    switch (result.outcome) {
+    case YtDlpRelease::Outcome::Installed:
+        return {YtDlpUpdate::Updated, (fetching ? u"Downloaded yt-dlp version "_s : u"Updated yt-dlp to version "_s)
+                                          + result.version + u'.'};
+    case YtDlpRelease::Outcome::AlreadyNewest:
+        return {YtDlpUpdate::UpToDate, u"yt-dlp is already up to date."_s};
+    case YtDlpRelease::Outcome::NoNetwork:
+        return {YtDlpUpdate::NoNetwork, fetching ? u"Could not reach the internet to download yt-dlp. Check your "
+                                                   u"connection and try again."_s
+                                                 : u"Could not reach the internet to look for a newer yt-dlp. Check "
+                                                   u"your connection and try again."_s};
+    case YtDlpRelease::Outcome::DownloadFailed:
+        return {YtDlpUpdate::Failed, u"The download of yt-dlp failed: "_s + result.reason + u'.'};
+    case YtDlpRelease::Outcome::ChecksumMismatch:
+        return {YtDlpUpdate::ChecksumMismatch,
+                u"The downloaded yt-dlp did not match its published checksum, so it was not used."_s};
+    case YtDlpRelease::Outcome::DoesNotRun:
+        return {YtDlpUpdate::DoesNotRun, u"The downloaded yt-dlp does not run on this computer, so it was not used."_s};
+    case YtDlpRelease::Outcome::NotSaved:
+        break;
+    }
+    return {YtDlpUpdate::Failed, u"Could not save the new yt-dlp: "_s + result.reason + u'.'};
+}
+
 } // namespace
 
 void YtDlpUpdate::start(const YtDlpResolution &resolution)
 {
-    if (!m_locator || m_running || !resolution.path())
+    if (!m_locator || m_running)
         return;
     m_running = true;
     m_outcome = None;
@@ -84,38 +111,86 @@ void YtDlpUpdate::clear()
 QCoro::Task<> YtDlpUpdate::run(YtDlpResolution resolution)
 {
     const QPointer<YtDlpUpdate> self(this);
+    const bool builtIn = resolution.source() == YtDlpSource::Bundled;
+    Answer answer;
+    if (resolution.path() && (!builtIn || YtDlpLocator::builtInUpdatesItself())) {
+        answer = co_await selfUpdate(*resolution.path());
+        if (!self)
+            co_return;
+    }
+    // The built-in copy always has the release to fall back on.
+    const bool done = answer.outcome == Updated || answer.outcome == UpToDate;
+    if (!resolution.path() || (builtIn && !done)) {
+        answer = co_await fetchRelease(resolution);
+        if (!self)
+            co_return;
+    }
+    finish(answer.outcome, answer.message);
+}
+
+QCoro::Task<YtDlpUpdate::Answer> YtDlpUpdate::selfUpdate(QString path)
+{
+    const QPointer<YtDlpUpdate> self(this);
     ChildProcesses &processes = m_locator->processes();
     QProcess process;
     QStringList lines;
     // Lines are shown as they arrive.
     ProcessOutputLines reader(process, [&lines, &self](const QStringList &newLines) {
         lines.append(newLines);
-        if (self && !newLines.isEmpty()) {
-            self->m_lines.append(newLines);
-            Q_EMIT self->changed();
-        }
+        if (self)
+            self->addLines(newLines);
     });
     // yt-dlp.exe writes to a pipe in the ANSI code page, which may lack the letters of a path it names.
     const QStringList arguments{u"-U"_s, u"--encoding"_s, u"utf-8"_s};
-    const ProcessStart started = co_await processes.start(process, *resolution.path(), arguments);
-    if (!started.started) {
-        if (self)
-            finish(Failed, u"Could not run yt-dlp:\n"_s + started.error);
-        co_return;
-    }
+    const ProcessStart started = co_await processes.start(process, path, arguments);
+    if (!started.started)
+        co_return Answer{Failed, u"Could not run yt-dlp:\n"_s + started.error};
     co_await qCoro(process).waitForFinished(-1);
     reader.finish();
-    if (!self)
-        co_return;
 
     const YtDlpOutput::UpdateAnswer answer = YtDlpOutput::readUpdate(lines);
-    Outcome outcome = outcomeOf(answer.outcome);
-    const bool builtIn = resolution.source() == YtDlpSource::Bundled;
-    // Debian's build asks the site for the newest version before it refuses, so offline it can only say that.
-    if (outcome == NoNetwork && builtIn && !YtDlpLocator::builtInUpdatesItself())
-        outcome = CannotUpdateItself;
+    const Outcome outcome = outcomeOf(answer.outcome);
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finish(outcome, messageFor(outcome, answer, builtIn, exitCode));
+    co_return Answer{outcome, messageFor(outcome, answer, exitCode)};
+}
+
+QCoro::Task<YtDlpUpdate::Answer> YtDlpUpdate::fetchRelease(YtDlpResolution resolution)
+{
+    const QPointer<YtDlpUpdate> self(this);
+    YtDlpLocator &locator = *m_locator;
+    const bool fetching = !resolution.path();
+    const std::optional<QString> target = fetching ? YtDlpLocator::ownCopyPath() : resolution.path();
+    if (!target)
+        co_return Answer{Failed, u"Could not save yt-dlp: the app's data folder is unknown."_s};
+    const QUrl address = locator.releaseAddress();
+    addLines({u"Fetching "_s + YtDlpRelease::fileName() + u" from "_s + address.toDisplayString() + u'…'});
+
+    std::optional<QString> current;
+    if (!fetching)
+        current = co_await locator.version(*target);
+    co_await locator.untilFree();
+    YtDlpRelease::Result result;
+    {
+        // No yt-dlp starts from the built-in copy until the new one is in place.
+        const YtDlpLocator::Hold hold(locator);
+        // Owned here: the release goes on when the item that asked is gone.
+        const auto release = std::make_unique<YtDlpRelease>(locator, address);
+        result = co_await release->install(*target, current.value_or(QString()));
+        if (result.outcome == YtDlpRelease::Outcome::Installed)
+            locator.noteBuiltInReplaced();
+    }
+    if (self && !result.detail.isEmpty())
+        addLines({result.detail});
+    const auto [outcome, message] = answerFor(result, fetching);
+    co_return Answer{outcome, message};
+}
+
+void YtDlpUpdate::addLines(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    m_lines.append(lines);
+    Q_EMIT changed();
 }
 
 void YtDlpUpdate::finish(Outcome outcome, const QString &message)

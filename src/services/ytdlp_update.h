@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// The engine card's "Update yt-dlp": runs "yt-dlp -U" on the copy in use and says in plain words how it
-// went. Like every yt-dlp of the app it runs in the private working folder and ends when the app quits. It
+// The engine card's "Update yt-dlp" and "Download yt-dlp", saying in plain words how it went. The built-in
+// copy is replaced by yt-dlp's own release (YtDlpRelease), which also gives the app a copy when none is found;
+// a built-in copy that updates itself (the Windows build) tries "yt-dlp -U" first. A copy of the user's runs
+// "yt-dlp -U". Like every yt-dlp of the app it runs in the private working folder and ends when the app quits. It
 // is not stopped when the item that declares it goes: an update stopped halfway could leave a broken copy.
 //
 //     YtDlpUpdate { id: update; locator: AppScope.locator; onFinished: engine.check(settings.ytDlpPath) }
@@ -28,7 +30,7 @@ class YtDlpUpdate : public QObject
     Q_PROPERTY(QString output READ output NOTIFY changed)
 
 public:
-    enum Outcome { None, Updated, UpToDate, CannotUpdateItself, NoNetwork, Failed };
+    enum Outcome { None, Updated, UpToDate, CannotUpdateItself, NoNetwork, Failed, ChecksumMismatch, DoesNotRun };
     Q_ENUM(Outcome)
 
     using QObject::QObject;
@@ -38,7 +40,8 @@ public:
     QString message() const { return m_message; }
     QString output() const { return m_lines.join(u'\n'); }
 
-    // Updates the copy that the resolution names. Does nothing while a run is under way, or without a copy.
+    // Updates the copy that the resolution names, or fetches one when it names none. Does nothing while a run is
+    // under way.
     Q_INVOKABLE void start(const YtDlpResolution &resolution);
     // Forgets the last run's outcome and output, as for another copy; a run under way goes on and reports.
     Q_INVOKABLE void clear();
@@ -50,7 +53,18 @@ Q_SIGNALS:
     void finished();
 
 private:
+    struct Answer
+    {
+        Outcome outcome = None;
+        QString message;
+    };
+
     QCoro::Task<> run(YtDlpResolution resolution);
+    // "yt-dlp -U" on the copy at path.
+    QCoro::Task<Answer> selfUpdate(QString path);
+    // yt-dlp's release in place of the built-in copy, or as the first one.
+    QCoro::Task<Answer> fetchRelease(YtDlpResolution resolution);
+    void addLines(const QStringList &lines);
     void finish(Outcome outcome, const QString &message);
 
     YtDlpLocator *m_locator = nullptr;

@@ -281,6 +281,8 @@ AppDialog {
 
                     background: StateLayer {
                         color: Theme.onSurface
+                        // The list clips what lies outside its rows.
+                        ringOutside: false
                         hovered: row.hovered
                         focused: row.ListView.isCurrentItem && folderList.activeFocus
                         pressed: row.down

@@ -8,6 +8,7 @@ import Quillory
 //   size        the diameter of the target (40); the icon is 24, or 18 below 40
 //   iconSize    to size the icon otherwise
 //   iconColor   the icon's colour (on-surface-variant; white on the gradient header, for example)
+//   ringColor   the focus ring's colour (the text buttons' colour; white on the gradient header)
 T.Button {
     id: control
 
@@ -15,11 +16,15 @@ T.Button {
     property real size: 40
     property real iconSize: size >= 40 ? 24 : 18
     property color iconColor: Theme.iconButtonColor
+    property color ringColor: Theme.textButtonForeground
 
     implicitWidth: size
     implicitHeight: size
     padding: 0
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
 
@@ -37,6 +42,7 @@ T.Button {
             anchors.fill: parent
             radius: width / 2
             color: control.iconColor
+            ringColor: control.ringColor
             hovered: control.hovered
             focused: control.visualFocus
             pressed: control.down

@@ -9,7 +9,7 @@ import Quillory
 // A finished chat at a glance: one line of counts, then its messages per minute as bars (wider ones for
 // a long chat) with the start and end of the stream under them. Hovering a bar tells its minute and
 // count; clicking it asks for that moment of the video. The five busiest bars carry marks that Tab
-// reaches and Enter or Space opens. All bars are drawn by one canvas, so a long chat costs no more items
+// reaches in the order of time and Enter or Space opens. All bars are drawn by one canvas, so a long chat costs no more items
 // than a short one.
 //   summary     the chat's summary
 //   canOpen     whether a moment can be opened (the link names a video)
@@ -63,6 +63,7 @@ ColumnLayout {
         // Read from the summary once, not once a bar.
         readonly property var bars: view.summary.bars
         readonly property int tallest: Math.max(1, view.summary.tallestBar)
+        readonly property var busiest: view.summary.busiestBars
 
         function barAt(x) {
             return Math.max(0, Math.min(view.barCount - 1, Math.floor(x / barWidth)))
@@ -85,8 +86,10 @@ ColumnLayout {
                 visible: pointer.bar >= 0
                 color: Theme.withAlpha(Theme.onSurface, 0.08)
             }
+            // Above the chart: below it lies the caption.
             AppToolTip {
                 objectName: "barToolTip"
+                y: -implicitHeight - 4
                 visible: pointer.bar >= 0 && pointer.containsMouse
                 text: view.summary.barText(pointer.bar)
             }
@@ -146,9 +149,9 @@ ColumnLayout {
             }
         }
 
-        // The busiest bars, busiest first: marks above them that the keyboard reaches.
+        // The busiest bars carry marks that the keyboard reaches, in the order of time.
         Repeater {
-            model: view.summary.busiestBars
+            model: view.summary.busiestBarsInTime
             delegate: T.AbstractButton {
                 id: mark
                 required property int modelData
@@ -160,7 +163,7 @@ ColumnLayout {
                 x: (modelData + 0.5) * chart.barWidth - width / 2
                 y: chart.barTop(modelData) - height + 4
                 // The busiest lies on top where marks overlap.
-                z: 10 - index
+                z: 10 - chart.busiest.indexOf(modelData)
                 enabled: view.canOpen
                 focusPolicy: Qt.TabFocus
                 hoverEnabled: true
@@ -191,9 +194,10 @@ ColumnLayout {
                     }
                 }
 
-                // Under the chart, where a bar's own tooltip shows, so that it hides no bar.
+                // Above the chart, where a bar's own tooltip shows, so that it hides no bar and not the caption.
                 AppToolTip {
-                    y: chart.height - mark.y + 4
+                    objectName: "markToolTip"
+                    y: -mark.y - implicitHeight - 4
                     text: mark.label
                     visible: mark.hovered || mark.visualFocus
                 }
@@ -212,6 +216,7 @@ ColumnLayout {
             color: Theme.muted
         }
         Label {
+            objectName: "barsCaption"
             Layout.fillWidth: true
             text: view.summary.barsCaption
             horizontalAlignment: Text.AlignHCenter

@@ -32,6 +32,8 @@ T.Control {
     Accessible.onToggleAction: toggled(!checked)
     Accessible.onPressAction: toggled(!checked)
     Keys.onSpacePressed: toggled(!checked)
+    Keys.onReturnPressed: toggled(!checked)
+    Keys.onEnterPressed: toggled(!checked)
 
     background: OptionRowHighlight {
         focused: control.visualFocus
@@ -109,6 +111,7 @@ T.Control {
 
         background: StateLayer {
             radius: width / 2
+            ring: false
             color: box.checked ? Theme.checkboxFill : Theme.onSurface
             hovered: box.hovered
             pressed: box.down

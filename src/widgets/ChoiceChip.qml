@@ -26,6 +26,9 @@ T.AbstractButton {
     bottomPadding: 0
     spacing: 8
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font: Theme.chipLabel
 
     Accessible.role: Accessible.RadioButton

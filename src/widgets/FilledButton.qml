@@ -35,6 +35,9 @@ T.Button {
     bottomPadding: 0
     spacing: 8
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font: Theme.buttonLabel
     Accessible.role: Accessible.Button
     Accessible.name: text
@@ -54,6 +57,13 @@ T.Button {
         }
     }
 
+    // Beside the background, whose shadow's layer would cut off what lies outside it.
+    FocusRing {
+        anchors.fill: control.background
+        radius: Math.min(Theme.filledButtonRadius, control.background.height / 2) + 3
+        shown: control.visualFocus
+    }
+
     background: Rectangle {
         implicitWidth: control.compact ? 48 : 56
         implicitHeight: control.compact ? Theme.buttonHeight - 4 : Theme.buttonHeight
@@ -66,6 +76,7 @@ T.Button {
             anchors.fill: parent
             radius: parent.radius
             color: control.contentColor
+            ring: false
             hovered: control.hovered
             focused: control.visualFocus
             pressed: control.down

@@ -99,30 +99,42 @@ AppCard {
                 }
             }
 
+            // Two places that never move: Cancel gives its place to "Try again", and the bin has the other
+            // one to itself, so that a second click on Cancel, or one as the job ends, never removes it.
             Row {
                 Layout.alignment: Qt.AlignTop
                 spacing: 0
 
-                AppIconButton {
-                    objectName: "cancelButton"
-                    visible: card.job.status === JobStatus.Queued || card.job.status === JobStatus.Running
-                    icon.name: card.job.status === JobStatus.Queued ? "close" : "stop_circle"
-                    tooltip: card.job.status === JobStatus.Queued ? "Remove from queue" : "Cancel"
-                    onClicked: card.cancel()
+                Item {
+                    width: 40
+                    height: 40
+
+                    AppIconButton {
+                        objectName: "cancelButton"
+                        visible: card.job.status === JobStatus.Queued || card.job.status === JobStatus.Running
+                        icon.name: card.job.status === JobStatus.Queued ? "close" : "stop_circle"
+                        tooltip: card.job.status === JobStatus.Queued ? "Remove from queue" : "Cancel"
+                        onClicked: card.cancel()
+                    }
+                    AppIconButton {
+                        objectName: "retryButton"
+                        visible: card.job.canRetry
+                        icon.name: "refresh"
+                        tooltip: "Try again"
+                        onClicked: card.retry()
+                    }
                 }
-                AppIconButton {
-                    objectName: "retryButton"
-                    visible: card.job.canRetry
-                    icon.name: "refresh"
-                    tooltip: "Try again"
-                    onClicked: card.retry()
-                }
-                AppIconButton {
-                    objectName: "removeButton"
-                    visible: card.job.isFinished
-                    icon.name: "delete_outline"
-                    tooltip: "Remove"
-                    onClicked: card.remove()
+                Item {
+                    width: 40
+                    height: 40
+
+                    AppIconButton {
+                        objectName: "removeButton"
+                        visible: card.job.isFinished
+                        icon.name: "delete_outline"
+                        tooltip: "Remove"
+                        onClicked: card.remove()
+                    }
                 }
             }
         }
@@ -247,6 +259,8 @@ AppCard {
                 Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: card.toggleLog()
+                Keys.onReturnPressed: card.toggleLog()
+                Keys.onEnterPressed: card.toggleLog()
 
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
 
@@ -289,8 +303,10 @@ AppCard {
         id: fileRow
         property string filePath
         // Tested again whenever a job comes or goes or changes its status or files, which the revision
-        // stands for.
-        readonly property bool missing: AppScope.downloads.jobs.revision >= 0 && !Desktop.fileExists(filePath)
+        // stands for, and whenever the window comes to the front or leaves it: the file may have been moved
+        // meanwhile in another application.
+        readonly property bool missing: AppScope.downloads.jobs.revision >= 0 && fileRow.Window.active !== undefined
+                                        && !Desktop.fileExists(filePath)
         spacing: 6
 
         MaterialIcon { name: "description"; size: 16; color: Theme.primary }

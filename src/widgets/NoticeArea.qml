@@ -37,9 +37,9 @@ Item {
             id: message
             objectName: "noticeText"
             anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.right: action.visible ? action.left : parent.right
             anchors.leftMargin: 24
-            anchors.rightMargin: 24
+            anchors.rightMargin: action.visible ? 8 : 24
             anchors.verticalCenter: parent.verticalCenter
             text: Notices.text
             font: Theme.snackBarText
@@ -49,6 +49,19 @@ Item {
             elide: Text.ElideRight
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
+        }
+
+        // The notice's one action, such as "Undo".
+        TextButton {
+            id: action
+            objectName: "noticeAction"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: Notices.actionText !== ""
+            text: Notices.actionText
+            foreground: Theme.inversePrimary
+            onClicked: Notices.act()
         }
     }
 }

@@ -21,4 +21,8 @@ MouseArea {
         opacity: row.focused ? 0.10 : row.containsMouse ? 0.04 : 0
         visible: opacity > 0
     }
+    FocusRing {
+        shown: row.focused
+        radius: 7
+    }
 }

@@ -24,6 +24,9 @@ T.Button {
     bottomPadding: 0
     spacing: 8
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font: Theme.buttonLabel
 
     contentItem: ButtonContent {

@@ -10,6 +10,8 @@ import QtQuick.Layouts
 //   spacing               between the items (18)
 //   reveal(item, height)  scrolls as little as needed to show `height` below the top of `item` (one of
 //                         the column's), or as much of it as fits with its top in view
+// Page Up and Down, Home, End and the arrow keys scroll it while the control with the focus has no use
+// for them (a text field has); with nothing else focused, the column holds the focus.
 Flickable {
     id: root
 
@@ -59,6 +61,29 @@ Flickable {
             bottom = Math.min(bottom, clipTop + up.height)
         }
         scrollTo(top, Math.max(0, bottom - top))
+    }
+
+    function scrollBy(key) {
+        const line = 40
+        const page = Math.max(line, height - line)
+        const bottom = Math.max(0, contentHeight - height)
+        const target = key === Qt.Key_PageDown ? contentY + page
+                     : key === Qt.Key_PageUp ? contentY - page
+                     : key === Qt.Key_Down ? contentY + line
+                     : key === Qt.Key_Up ? contentY - line
+                     : key === Qt.Key_Home ? 0
+                     : bottom
+        revealAnimation.stop()
+        contentY = Math.max(0, Math.min(bottom, target))
+    }
+
+    focus: true
+    Keys.onPressed: event => {
+        const keys = [Qt.Key_PageDown, Qt.Key_PageUp, Qt.Key_Down, Qt.Key_Up, Qt.Key_Home, Qt.Key_End]
+        if (!keys.includes(event.key) || (event.modifiers & (Qt.AltModifier | Qt.MetaModifier)))
+            return
+        scrollBy(event.key)
+        event.accepted = true
     }
 
     contentWidth: width

@@ -30,6 +30,9 @@ T.Button {
     bottomPadding: 0
     spacing: 8
     hoverEnabled: true
+    // Enter and Return press it as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     font: Theme.buttonLabel
     Accessible.role: Accessible.Button
     Accessible.name: text

@@ -94,6 +94,7 @@ TestCase {
         const tip = child(shown.chart, "barToolTip")
         tryVerify(() => tip.visible)
         compare(tip.text, data.text(summary.bars[data.bar]))
+        verify(clearOfTheCaption(shown.view, tip), "the tooltip covers the chart's caption")
 
         OpenedAddresses.catchScheme("https")
         mouseClick(pointer, x, pointer.height - 4)
@@ -102,14 +103,23 @@ TestCase {
         compare(Notices.shown, false)
     }
 
-    // The five busiest bars carry marks: Tab walks them, busiest first, each named for screen readers,
-    // and Enter or Space opens the moment.
+    // Whether the popup lies wholly above or below the caption under the chart.
+    function clearOfTheCaption(view, popup) {
+        const caption = child(view, "barsCaption")
+        const top = popup.contentItem.mapToItem(caption, 0, 0).y - popup.topPadding
+        return top + popup.height <= 0 || top >= caption.height
+    }
+
+    // The five busiest bars carry marks: Tab walks them in the order of time, each named for screen readers,
+    // and Enter or Space opens the moment. The mark's tooltip leaves the caption in view.
     function test_keyboardReachesTheBusiestMoments() {
         const shown = finishedChat(90)
         const summary = shown.job.summary
         compare(summary.busiestBars.length, 5)
         for (let i = 1; i < 5; ++i)
             verify(summary.bars[summary.busiestBars[i - 1]] >= summary.bars[summary.busiestBars[i]])
+        const inTime = summary.busiestBars.slice().sort((a, b) => a - b)
+        verify(JSON.stringify(inTime) !== JSON.stringify(summary.busiestBars), "the busiest come in time order")
 
         OpenedAddresses.catchScheme("https")
         child(shown.card, "saveChannelTextButton").forceActiveFocus(Qt.TabFocusReason)
@@ -119,10 +129,13 @@ TestCase {
             const mark = shown.home.Window.activeFocusItem
             compare(mark.objectName, "busiestMark" + i)
             compare(mark.Accessible.role, Accessible.Button)
-            compare(mark.Accessible.name, summary.barText(summary.busiestBars[i]))
+            compare(mark.Accessible.name, summary.barText(inTime[i]))
             verify(mark.Accessible.name.startsWith("Minute "), mark.Accessible.name)
+            const tip = child(mark, "markToolTip")
+            tryVerify(() => tip.visible)
+            verify(clearOfTheCaption(shown.view, tip), "the tooltip covers the chart's caption")
             keyClick(i % 2 === 0 ? Qt.Key_Return : Qt.Key_Space)
-            expected.push("https://www.youtube.com/watch?v=ok&t=" + summary.busiestBars[i] * 60)
+            expected.push("https://www.youtube.com/watch?v=ok&t=" + inTime[i] * 60)
         }
         compare(OpenedAddresses.addresses, expected)
         keyClick(Qt.Key_Tab)

@@ -47,7 +47,7 @@ TestCase {
                 RowLayout {
                     objectName: "headerRow"
                     MaterialIcon { name: "forum"; color: "white" }
-                    AppIconButton { objectName: "settingsButton"; icon.name: "settings"; tooltip: "Settings"; iconColor: "white" }
+                    AppIconButton { objectName: "settingsButton"; icon.name: "settings"; tooltip: "Settings"; iconColor: "white"; ringColor: "white" }
                 }
             }
             AppCard {
@@ -125,6 +125,9 @@ TestCase {
         sameColor(card.background.color, Theme.cardColor, "card")
         compare(card.background.radius, Theme.cardRadius)
         compare(card.background.border.width, Theme.cardBorderWidth)
+        // A shadow without a layer, so that a long queue of cards costs no texture each.
+        compare(findChild(card.background, "keyShadow").visible, Theme.cardElevation > 0)
+        verify(!card.background.layer.enabled)
         compare(findChild(root, "cardColumn").width, card.width - 32)
 
         // A chip shows its selection only through `selected`, which its owner sets.
@@ -243,8 +246,85 @@ TestCase {
         Notices.show("Paste a YouTube link first")
         compare(Notices.durationMs, 4000)
         verify(Notices.shown)
+        const action = findChild(area, "noticeAction")
+        verify(!action.visible)
         Notices.dismiss()
         verify(!Notices.shown)
+
+        // A notice with an action: the button takes it once, and a later notice has none.
+        const target = createTemporaryObject(actionTarget, testCase)
+        Notices.offer("Removed NASA", "Undo", target, "undo")
+        verify(action.visible)
+        compare(action.text, "Undo")
+        compare(Notices.durationMs, 7000)
+        mouseClick(action)
+        compare(target.taken, 1)
+        verify(!Notices.shown)
+        Notices.act()
+        compare(target.taken, 1)
+        Notices.offer("Removed NASA", "Undo", target, "undo")
+        Notices.show("Path copied")
+        verify(!action.visible)
+        Notices.act()
+        compare(target.taken, 1)
+        Notices.dismiss()
+    }
+
+    Component {
+        id: actionTarget
+        QtObject {
+            property int taken: 0
+            function undo() { ++taken }
+        }
+    }
+
+    // WCAG's contrast ratio of two colours.
+    function contrast(a, b) {
+        const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        const la = luminance(a)
+        const lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // The keyboard focus shows as a ring that stands 3:1 or more against what lies around the control, in
+    // every theme, a filled button's and the header's white buttons' included.
+    function test_focusRingInEveryTheme_data() {
+        return test_everyControlInEveryTheme_data()
+    }
+    function test_focusRingInEveryTheme(data) {
+        showMode(data.mode)
+        const root = createTemporaryObject(gallery, testCase)
+        const onCard = [Theme.cardColor, Theme.pageBackground]
+        const onHeader = ["#001A4D", "#002E7D"]
+        for (const name of ["filled", "textButton", "selectedChip", "chip", "option", "pasteButton", "settingsButton"]) {
+            const control = findChild(root, name)
+            const ring = findChild(control, "focusRing")
+            verify(ring, name + " has a focus ring")
+            verify(!ring.visible, name + " shows its ring without the focus")
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(ring.visible, name + " shows no ring with the keyboard focus")
+            verify(ring.border.width >= 2)
+            for (const around of name === "settingsButton" ? onHeader : onCard) {
+                const ratio = contrast(ring.border.color, Qt.color(around))
+                verify(ratio >= 3, name + ": " + ring.border.color + " on " + around + " is " + ratio.toFixed(2) + ":1")
+            }
+        }
+    }
+
+    // The header band runs from navy at its top-left corner to a lighter navy at its bottom-right one.
+    function test_gradientRunsBetweenItsTwoColours() {
+        const root = createTemporaryObject(gallery, testCase)
+        const header = findChild(root, "header")
+        waitForRendering(header)
+        const image = grabImage(header)
+        const near = (actual, expected, what) => {
+            const e = Qt.color(expected)
+            verify(Math.abs(actual.r - e.r) < 3 / 255 && Math.abs(actual.g - e.g) < 3 / 255
+                   && Math.abs(actual.b - e.b) < 3 / 255, what + ": " + actual + ", expected " + expected)
+        }
+        near(image.pixel(0, 0), "#001A4D", "top-left corner")
+        near(image.pixel(image.width - 1, image.height - 1), "#002E7D", "bottom-right corner")
     }
 
     Component {

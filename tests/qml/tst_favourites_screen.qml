@@ -154,7 +154,52 @@ TestCase {
               notice: "", stored: ["UCLA_DiR1FfKNvjuUpBHmylQ"] },
             { tag: "good", saved: [["mixed", "Mixed Streams"]], text: "  @NASA ", enter: true, error: "", runs: 1,
               kept: "", notice: "Added NASA", stored: ["mixed", "UCLA_DiR1FfKNvjuUpBHmylQ"] },
+            // A video's link adds the channel that published it.
+            { tag: "video link", saved: [], text: "https://www.youtube.com/watch?v=NASA&t=42s", enter: true,
+              error: "", runs: 1, kept: "", notice: "Added NASA", stored: ["UCLA_DiR1FfKNvjuUpBHmylQ"] },
         ]
+    }
+
+    // Every text the page shows, in one table: titles, descriptions, hints, labels, tooltips, and the
+    // colours of the LIVE pill.
+    function test_texts() {
+        const opened = openPage()
+        const page = opened.page
+        const empty = child(page, "favouritesEmptyState")
+        save("studio", "Night Studio")
+        save("broken", "Broken Channel")
+        const tile = openTile(page, "studio")
+        const broken = openTile(page, "broken")
+        const live = child(tile, "streamRow_stream")
+        const replay = child(tile, "streamRow_ok")
+        const addCard = child(page, "addCard")
+        const texts = [
+            [page, "title", "Favourite channels"],
+            [child(page, "backButton"), "tooltip", "Back"],
+            [child(addCard, "sectionTitle"), "text", "Add a channel"],
+            [child(addCard, "sectionDescription"), "text", "Paste a channel link or @handle — e.g. @NASA or youtube.com/@NASA."],
+            [child(page, "channelField"), "placeholderText", "@handle or channel link"],
+            [child(page, "addButton"), "text", "Add"],
+            [empty, "title", "No favourite channels yet"],
+            [empty, "text", "Add a channel above to see its live and recent streams here, ready to download in one tap."],
+            [child(tile, "channelName"), "text", "Night Studio"],
+            [child(tile, "channelSubtitle"), "text", "Live & recent streams"],
+            [child(tile, "refreshButton"), "tooltip", "Refresh"],
+            [child(tile, "removeButton"), "tooltip", "Remove favourite"],
+            [child(live, "downloadStreamButton"), "text", "Download"],
+            [child(child(live, "streamBadge"), "pillText"), "text", "LIVE"],
+            [child(child(replay, "streamBadge"), "pillText"), "text", "Replay"],
+            [child(child(tile, "streamRow_upcoming"), "pillText"), "text", "Upcoming"],
+            [child(broken, "listingErrorText"), "text", "Could not load streams for Broken Channel."],
+            [child(broken, "retryButton"), "text", "Retry"],
+        ]
+        for (const [item, property, expected] of texts)
+            compare(item[property], expected, item.objectName + "." + property)
+
+        const pill = child(live, "streamBadge")
+        verify(Qt.colorEqual(pill.color, "#B91C1C"), "LIVE pill: " + pill.color)
+        verify(Qt.colorEqual(child(pill, "pillText").color, "white"), "LIVE text: " + child(pill, "pillText").color)
+        verify(pill.dot)
     }
     function test_adding(data) {
         for (const [channelId, name] of data.saved)
@@ -281,8 +326,9 @@ TestCase {
         return [
             { tag: "mixed", channelId: "mixed", ids: ["live1", "live2", "replay1", "replay2"],
               badges: ["LIVE", "LIVE", "Replay", "Replay"] },
-            { tag: "upcoming is a replay", channelId: "studio", ids: ["stream", "ok", "upcoming", "flood"],
-              badges: ["LIVE", "Replay", "Replay", "Replay"] },
+            // A stream that has not started has no chat yet: it says so and offers no download.
+            { tag: "upcoming", channelId: "studio", ids: ["stream", "ok", "upcoming", "flood"],
+              badges: ["LIVE", "Replay", "Upcoming", "Replay"] },
         ]
     }
     function test_liveStreamsComeFirst(data) {
@@ -294,7 +340,7 @@ TestCase {
             const row = child(tile, "streamRow_" + data.ids[i])
             compare(child(child(row, "streamBadge"), "pillText").text, data.badges[i])
             compare(child(row, "streamTitle").text, tile.listing.streams[i].title)
-            verify(child(row, "downloadStreamButton").visible)
+            compare(child(row, "downloadStreamButton").visible, data.badges[i] !== "Upcoming")
         }
     }
 
@@ -340,7 +386,10 @@ TestCase {
         click(child(tileOf(page, "studio"), "removeButton"))
         compare(settings.favourites.map(channel => channel.channelId), ["mixed", "growing"])
         tryVerify(() => findChild(page, "channelTile_studio") === null, 2000, "the tile leaves at once")
-        compare(Notices.shown, false)
+        // The next tile has moved up under the pointer: the notice can undo the removal.
+        compare(Notices.shown, true)
+        compare(Notices.text, "Removed Night Studio")
+        compare(Notices.actionText, "Undo")
 
         compare(tileOf(page, "mixed"), mixed)
         compare(tileOf(page, "growing"), growing)
@@ -352,6 +401,16 @@ TestCase {
         click(child(mixed, "removeButton"))
         compare(tileOf(page, "growing"), growing)
         compare(rowIds(growing), ["take1"])
+        compare(Notices.text, "Removed Mixed Streams")
+
+        // Undo puts the channel last removed back in its place, once.
+        Notices.act()
+        compare(Notices.shown, false)
+        compare(settings.favourites.map(channel => channel.channelId), ["mixed", "growing"])
+        verify(tileOf(page, "mixed") !== mixed)
+        compare(tileOf(page, "growing"), growing)
+        settings.undoRemoveFavourite()
+        compare(settings.favourites.map(channel => channel.channelId), ["mixed", "growing"])
     }
 
     function test_aTileRemovedWhileListingDropsItsAnswer() {
@@ -434,8 +493,9 @@ TestCase {
         verify(tile.expanded)
         tryVerify(() => !tile.listing.loading, 10000)
 
+        // The upcoming stream offers no download.
         const expected = ["refreshButton", "removeButton", "downloadStreamButton", "downloadStreamButton",
-                          "downloadStreamButton", "downloadStreamButton", "tileHeader", "removeButton"]
+                          "downloadStreamButton", "tileHeader", "removeButton"]
         const names = []
         for (const objectName of expected) {
             keyClick(Qt.Key_Tab)

@@ -57,13 +57,15 @@ TestCase {
     function test_sections_data() {
         return [
             { tag: "1", title: "What this does", icon: "forum",
-              body: "Quillory saves the live-chat replay from a YouTube stream to a file on your PC — the same job you used to do at the PowerShell command line, now with a button. It reads only chat; it never downloads the video itself." },
+              body: Qt.platform.os === "windows"
+                    ? "Quillory saves the live-chat replay from a YouTube stream to a file on your PC — the same job you used to do at the PowerShell command line, now with a button. It reads only chat; it never downloads the video itself."
+                    : "Quillory saves the live-chat replay from a YouTube stream to a file on your computer — the same job you used to do with yt-dlp in a terminal, now with a button. It reads only chat; it never downloads the video itself." },
             { tag: "3", title: "Save-as formats", icon: "save_alt",
               body: "Choose how the chat is saved:\n\n• Readable text — a tidy “[time] Author: message” transcript.\n• CSV — a spreadsheet table (time, timestamp, author, message), good for sorting and counting.\n• Raw JSON — the complete .live_chat.json yt-dlp produces, with nothing dropped, for your own processing.\n\nFor text and CSV you can also tick “Also keep raw JSON” to retain the original alongside the tidy file." },
             { tag: "4", title: "Video info", icon: "info_outline",
               body: "Tick “Save video info” to also write an .info.json with the title, channel and dates — handy if you archive many chats and want their details recorded." },
             { tag: "5", title: "Favourite channels", icon: "star_outline",
-              body: "Open the star icon (top-right) to save the channels you download from often, so you don’t have to hunt for links.\n\n• Add a channel by pasting its link or @handle (e.g. @NASA).\n• Each saved channel lists its streams: a red “LIVE” badge for one that’s on air now, or “Replay” for a finished stream you can grab the chat from.\n• Tap a stream to download its chat. In Settings → Favourite channels you choose whether tapping downloads straight away or just fills the link box so you can check the options first.\n• Use “Refresh” to re-check a channel, and the bin icon to remove one.\n\nYou can also save a channel from a finished download: press “★ Save channel” on the completed item." },
+              body: "Open the star icon (top-right) to save the channels you download from often, so you don’t have to hunt for links.\n\n• Add a channel by pasting its link or @handle (e.g. @NASA).\n• Each saved channel lists its streams: a red “LIVE” badge for one that’s on air now, “Replay” for a finished stream you can grab the chat from, or “Upcoming” for one that hasn’t started yet.\n• Tap a stream to download its chat. In Settings → Favourite channels you choose whether tapping downloads straight away or just fills the link box so you can check the options first.\n• Use “Refresh” to re-check a channel, and the bin icon to remove one.\n\nYou can also save a channel from a finished download: press “★ Save channel” on the completed item." },
             { tag: "6", title: "The download engine", icon: "settings",
               body: "The app comes with yt-dlp built in, so it works with no setup. If you keep your own up-to-date copy, point the app at it under Settings → Download engine; otherwise leave it on the built-in copy." },
             { tag: "7", title: "If a download fails", icon: "help_outline",
@@ -82,6 +84,24 @@ TestCase {
         verify(body.contentWidth <= body.width, body.contentWidth + " > " + body.width)
         verify(body.lineCount >= data.body.split("\n").length)
         compare(findChild(section, "step1"), null)
+    }
+
+    // The seven sections stand in their order, top to bottom, before the link to yt-dlp.
+    function test_sectionsInOrder() {
+        const page = makePage()
+        const titles = ["What this does", "How to download a chat", "Save-as formats", "Video info",
+                        "Favourite channels", "The download engine", "If a download fails"]
+        const list = child(page, "helpList")
+        let above = -1
+        for (let i = 0; i < titles.length; ++i) {
+            const section = child(page, "helpSection" + (i + 1))
+            waitForItemPolished(section.parent)
+            compare(child(section, "sectionTitle").text, titles[i])
+            const y = section.mapToItem(list.contentItem, 0, 0).y
+            verify(y > above, titles[i] + " is not below the section before it")
+            above = y
+        }
+        verify(child(page, "aboutYtDlpButton").mapToItem(list.contentItem, 0, 0).y > above)
     }
 
     function test_stepsAreNumbered() {

@@ -41,8 +41,8 @@ TestCase {
         tryVerify(() => !downloads.busy, 20000, "the queue never went idle")
     }
 
-    function init() {
-        // A job cancelled while yt-dlp is still being located goes on, so keep asking.
+    // A job cancelled while yt-dlp is still being located goes on, so keep asking.
+    function endEveryJob() {
         tryVerify(() => {
             for (let row = downloads.jobs.count - 1; row >= 0; --row)
                 downloads.cancel(downloads.jobs.get(row))
@@ -50,10 +50,19 @@ TestCase {
         }, 20000, "the queue never went idle")
         downloads.clearFinished()
         compare(downloads.jobs.count, 0)
+    }
+
+    function init() {
+        endEveryJob()
         settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withKeepRawJson(false)
                             .withWriteInfoJson(false))
         settings.setOutputDir(FakeYtDlp.downloadDir)
         Notices.dismiss()
+    }
+
+    // The other pages' tests share the queue: leave it empty for them.
+    function cleanupTestCase() {
+        endEveryJob()
     }
 
     function makeHome() {
@@ -312,6 +321,169 @@ TestCase {
         idle()
     }
 
+    Component {
+        id: otherWindow
+        Window { width: 120; height: 80; visible: true }
+    }
+
+    // A file moved away in another application is marked when the window comes back to the front.
+    function test_aFileMovedAwayIsMarkedWhenTheWindowIsBack() {
+        const home = makeHome()
+        const job = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(job, "status", JobStatus.Done, 15000)
+        const card = cardOf(home, job)
+        tryVerify(() => findChild(card, "missingLabel") !== null)
+        verify(!child(card, "missingLabel").visible)
+
+        // A window of its own, not one that belongs to the test's (whose window would still count as active).
+        const other = createTemporaryObject(otherWindow, null)
+        other.requestActivate()
+        tryVerify(() => !home.Window.active, 5000, "the other window never came to the front")
+        verify(FakeYtDlp.removeFile(job.outputFiles[0]))
+        home.Window.window.requestActivate()
+        tryVerify(() => home.Window.active, 5000, "the window never came back to the front")
+        tryVerify(() => child(card, "missingLabel").visible, 5000, "the moved file is not marked missing")
+    }
+
+    // Cancel gives its place to "Try again", and the bin never lands where Cancel was: a second click on
+    // Cancel, or one as the job ends by itself, removes nothing.
+    function test_theBinNeverTakesCancelsPlace() {
+        const home = makeHome()
+        const running = downloads.enqueue(link("stream"), settings.options)
+        const card = cardOf(home, running)
+        tryCompare(running, "statusText", "Downloading live chat…", 10000)
+        const cancel = child(card, "cancelButton")
+        for (let up = cancel.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        const where = cancel.mapToItem(card, 0, 0)
+        click(cancel)
+        idle()
+        const retry = child(card, "retryButton")
+        const remove = child(card, "removeButton")
+        tryVerify(() => retry.visible && remove.visible)
+        for (let up = remove.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        compare(retry.mapToItem(card, 0, 0), where)
+        verify(remove.mapToItem(card, 0, 0).x !== where.x, "the bin is where Cancel was")
+
+        // The same for a job that ends by itself: its bin lies clear of where Cancel was.
+        const done = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(done, "status", JobStatus.Done, 15000)
+        const doneCard = cardOf(home, done)
+        const bin = child(doneCard, "removeButton")
+        for (let up = bin.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        verify(bin.mapToItem(doneCard, 0, 0).x !== where.x, "a finished job's bin is where Cancel was")
+    }
+
+    // With a long queue the running job is far down: the line at the top says how far the queue has got,
+    // and a click on it scrolls to the running card.
+    function test_theQueueSaysHowFarItHasGot() {
+        const home = makeHome()
+        const failed = downloads.enqueue(link("private"), settings.options)
+        tryCompare(failed, "status", JobStatus.Failed, 15000)
+        verify(!visibleChild(home, "queueSummary") && !visibleChild(home, "queueSummaryText"),
+               "one job needs no summary")
+        const saved = downloads.enqueue(link("ok"), settings.options)
+        tryCompare(saved, "status", JobStatus.Done, 15000)
+        tryCompare(child(home, "queueSummaryText"), "text", "1 saved · 1 failed")
+        verify(!visibleChild(home, "queueSummary"))
+
+        const running = downloads.enqueue(link("stream"), settings.options)
+        for (let i = 0; i < 16; ++i)
+            downloads.enqueue(link("ok") + "&n=" + i, settings.options)
+        tryCompare(running, "statusText", "Downloading live chat…", 10000)
+        const summary = child(home, "queueSummary")
+        tryCompare(summary, "text", "Running 3 of 19 · 1 failed")
+        verify(summary.visible)
+        verify(!visibleChild(home, "queueSummaryText"))
+
+        const scroller = child(home, "pageScroller")
+        const card = cardOf(home, running)
+        const top = () => card.mapToItem(scroller, 0, 0).y
+        for (let up = card.parent; up; up = up.parent)
+            waitForItemPolished(up)
+        verify(top() > scroller.height, "the running card is in view already")
+        click(summary)
+        tryVerify(() => top() >= 0 && top() + Math.min(card.height, scroller.height - 32) <= scroller.height,
+                  2000, "the running card is not scrolled into view")
+    }
+
+    // Enter and Return press the focused button, chip, check box and icon button, as Space does; the page
+    // scrolls with the paging keys and arrows while no text field has the focus.
+    function test_theKeyboardPressesAndScrolls() {
+        const home = makeHome()
+        settings.setOptions(settings.options.withFormat(ChatFormat.ReadableText).withWriteInfoJson(false))
+        const csv = child(home, "formatChip" + ChatFormat.Csv)
+        csv.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(settings.options.format, ChatFormat.Csv)
+        const info = child(home, "writeInfoJsonOption")
+        info.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Enter)
+        compare(settings.options.writeInfoJson, true)
+        keyClick(Qt.Key_Return)
+        compare(settings.options.writeInfoJson, false)
+        Desktop.setClipboardText(link("ok"))
+        child(home, "pasteButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(child(home, "linkField").text, link("ok"))
+        child(home, "downloadButton").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(downloads.jobs.count, 1)
+        idle()
+
+        for (let i = 0; i < 14; ++i)
+            downloads.enqueue(link("private") + "&n=" + i, settings.options)
+        idle()
+        const clear = child(home, "clearFinishedButton")
+        clear.forceActiveFocus(Qt.TabFocusReason)
+        const scroller = child(home, "pageScroller")
+        waitForItemPolished(scroller.contentItem.children[0])
+        verify(scroller.contentHeight > scroller.height * 1.5, "the page is too short to scroll")
+        scroller.contentY = 0
+        keyClick(Qt.Key_PageDown)
+        verify(scroller.contentY > scroller.height / 2, "Page Down did not scroll: " + scroller.contentY)
+        keyClick(Qt.Key_End)
+        compare(scroller.contentY, scroller.contentHeight - scroller.height)
+        keyClick(Qt.Key_Up)
+        verify(scroller.contentY < scroller.contentHeight - scroller.height)
+        keyClick(Qt.Key_Home)
+        compare(scroller.contentY, 0)
+        keyClick(Qt.Key_Down)
+        verify(scroller.contentY > 0)
+        keyClick(Qt.Key_PageUp)
+        compare(scroller.contentY, 0)
+        verify(clear.activeFocus)
+
+        // Enter on "Clear finished" clears.
+        keyClick(Qt.Key_Return)
+        compare(downloads.jobs.count, 0)
+    }
+
+    // Escape and Alt+Left leave the page on top, from a text field too.
+    function test_escapeAndAltLeftGoBack_data() {
+        return [
+            { tag: "favourites, Escape in the add box", button: "favouritesButton", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+            { tag: "settings, Alt+Left", button: "settingsButton", key: Qt.Key_Left, modifiers: Qt.AltModifier },
+            { tag: "help, Escape", button: "helpButton", key: Qt.Key_Escape, modifiers: Qt.NoModifier },
+            { tag: "help, Alt+Left", button: "helpButton", key: Qt.Key_Left, modifiers: Qt.AltModifier },
+        ]
+    }
+    function test_escapeAndAltLeftGoBack(data) {
+        const stack = createTemporaryObject(stackComponent, testCase)
+        waitForRendering(stack)
+        click(child(stack.currentItem, data.button))
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 2)
+        keyClick(data.key, data.modifiers)
+        tryCompare(stack, "busy", false)
+        compare(stack.depth, 1)
+        // The home page itself stays.
+        keyClick(data.key, data.modifiers)
+        compare(stack.depth, 1)
+    }
+
     // Both "Open" buttons say so when the folder is gone, instead of doing nothing.
     function test_aFolderThatIsGoneIsNamedInANotice() {
         const home = makeHome()
@@ -435,8 +607,8 @@ TestCase {
             { object: "openJobFolderButton", name: "Open folder" },
             { object: "saveChannelTextButton", name: "Save channel" },
         ]
-        // The marks of the chat's busiest minutes, busiest first.
-        const busiest = job.summary.busiestBars
+        // The marks of the chat's busiest minutes, in the order of time.
+        const busiest = job.summary.busiestBarsInTime
         compare(busiest.length, 5)
         for (let i = 0; i < busiest.length; ++i)
             expected.push({ object: "busiestMark" + i, name: job.summary.barText(busiest[i]) })
@@ -627,17 +799,16 @@ TestCase {
         compare(downloads.jobs.count, 0)
     }
 
-    // When yt-dlp's error blames an old copy, a second line under the unchanged reason says that an update
-    // usually fixes it, and its button opens Settings with "Update yt-dlp" ready.
+    // When yt-dlp's error blames an old copy, a second line under the reason says that an update usually
+    // fixes it, and its button opens Settings with "Update yt-dlp" ready.
     function test_aFailureThatAnOldYtDlpCausesSaysSo_data() {
         return [
+            // yt-dlp's words speak of its command line: the card puts them plainly, the log keeps them.
             { tag: "advice to update", scenario: "outdated", advised: true,
-              reason: "[youtube] outdated: Unable to extract yt initial data; please report this issue on  "
-                      + "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. "
-                      + "Confirm you are on the latest version using  yt-dlp -U" },
+              reason: "yt-dlp could not read this video's page. YouTube may have changed it since this copy of "
+                      + "yt-dlp was made." },
             { tag: "sign-in to confirm", scenario: "botcheck", advised: true,
-              reason: "[youtube] botcheck: Sign in to confirm you’re not a bot. Use --cookies-from-browser or "
-                      + "--cookies for the authentication." },
+              reason: "YouTube asked yt-dlp to sign in to confirm that it is not a bot." },
             { tag: "private", scenario: "private", advised: false,
               reason: "This video is private, so its chat cannot be downloaded." },
         ]

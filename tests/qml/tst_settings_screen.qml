@@ -33,6 +33,9 @@ TestCase {
     function init() {
         failOnWarning(/.?/)
         FakeYtDlp.reset()
+        // The built-in copy that the fake's locator extracts, or one that a test downloaded, lies where the app's
+        // own locator, which has none built in, takes it for one fetched from yt-dlp's release.
+        FakeYtDlp.removeFile(FakeYtDlp.ownCopyPath)
         settings.setYtDlpPath(FakeYtDlp.path)
         settings.setOutputDir(FakeYtDlp.downloadDir)
         settings.setPickAction(FavouritePickAction.DownloadNow)
@@ -85,6 +88,58 @@ TestCase {
         verify(Qt.colorEqual(actual, expected), what + ": " + actual + ", expected " + expected)
     }
 
+    // Every text the page shows, in one table: titles, descriptions, hints, labels and tooltips.
+    function test_texts() {
+        settings.setYtDlpPath(FakeYtDlp.path)
+        settings.setOutputDir("")
+        const page = makePage()
+        checked(page)
+        const card = name => child(page, name)
+        const option = (name, part) => child(child(page, name), part)
+        const onWindows = Qt.platform.os === "windows"
+        const texts = [
+            [page, "title", "Settings"],
+            [child(card("engineCard"), "sectionTitle"), "text", "Download engine (yt-dlp)"],
+            [child(card("engineCard"), "sectionDescription"), "text",
+             "The app ships with yt-dlp built in, so it works out of the box. Point it at your own copy only if you prefer."],
+            [child(page, "customPathField"), "label", onWindows ? "Custom yt-dlp.exe (optional)" : "Custom yt-dlp (optional)"],
+            [child(page, "customPathField"), "placeholderText", "Using the built-in copy"],
+            [child(page, "clearPathButton"), "tooltip", "Clear (use built-in)"],
+            [child(page, "browseButton"), "text", "Browse…"],
+            [child(page, "recheckButton"), "text", "Re-check"],
+            [child(page, "ytDlpFileDialog"), "title", onWindows ? "Choose yt-dlp.exe" : "Choose yt-dlp"],
+            [child(card("folderCard"), "sectionTitle"), "text", "Download folder"],
+            [child(card("folderCard"), "sectionDescription"), "text",
+             "Where chat files are saved. Each download is named after the video."],
+            [child(page, "folderLabel"), "text", "No folder chosen"],
+            [child(page, "changeFolderButton"), "text", "Change…"],
+            [child(page, "folderPicker"), "title", "Choose the download folder"],
+            [child(card("favouritesCard"), "sectionTitle"), "text", "Favourite channels"],
+            [child(card("favouritesCard"), "sectionDescription"), "text",
+             "What happens when you tap a stream on the Favourites screen."],
+            [option("pickAction" + FavouritePickAction.DownloadNow, "title"), "text", "Download immediately"],
+            [option("pickAction" + FavouritePickAction.DownloadNow, "description"), "text",
+             "Tapping a stream queues its chat download right away."],
+            [option("pickAction" + FavouritePickAction.FillUrlBox, "title"), "text", "Fill the link box"],
+            [option("pickAction" + FavouritePickAction.FillUrlBox, "description"), "text",
+             "Tapping a stream puts its link in the box so you can check options first."],
+            [child(card("appearanceCard"), "sectionTitle"), "text", "Appearance"],
+            [child(card("appearanceCard"), "sectionDescription"), "text",
+             "Choose a theme. High Contrast maximises legibility."],
+            [option("themeMode" + PelmarThemeMode.Light, "title"), "text", "Light"],
+            [option("themeMode" + PelmarThemeMode.Light, "description"), "text", "Clean white background"],
+            [option("themeMode" + PelmarThemeMode.Dark, "title"), "text", "Dark"],
+            [option("themeMode" + PelmarThemeMode.Dark, "description"), "text", "Dark background, easy on the eyes"],
+            [option("themeMode" + PelmarThemeMode.Classic, "title"), "text", "Classic"],
+            [option("themeMode" + PelmarThemeMode.Classic, "description"), "text", "Traditional blue Material style"],
+            [option("themeMode" + PelmarThemeMode.HighContrast, "title"), "text", "High Contrast"],
+            [option("themeMode" + PelmarThemeMode.HighContrast, "description"), "text",
+             "Maximum contrast for accessibility"],
+        ]
+        for (const [item, property, expected] of texts)
+            compare(item[property], expected, item.objectName + "." + property)
+    }
+
     function test_engineBanner_data() {
         return [
             { tag: "chosen copy", custom: FakeYtDlp.path, bundled: false, onPath: false,
@@ -122,6 +177,63 @@ TestCase {
         sameColor(child(page, "engineStatus").color, data.found ? "#15803D" : "#B91C1C", "status colour")
         verify(child(page, "recheckButton").visible)
         compare(child(page, "customPathField").text, data.custom)
+        // Update where a copy is found, Download where none is.
+        compare(child(page, "updateButton").visible, data.found)
+        compare(child(page, "downloadYtDlpButton").visible, !data.found)
+        verify(!child(page, "engineUpdateNote").visible)
+    }
+
+    // No copy anywhere: "Download yt-dlp" fetches yt-dlp's release into the app's own folder, and the card then
+    // shows it as the built-in copy, new and without the age hint.
+    function test_downloadYtDlpWhenNoneIsFound() {
+        settings.setYtDlpPath("")
+        useSearchPath(FakeYtDlp.downloadDir)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "yt-dlp not found")
+        const button = child(page, "downloadYtDlpButton")
+        compare(button.text, "Download yt-dlp")
+        click(button)
+        verify(child(page, "updateRunning").visible)
+        const result = child(page, "updateResult")
+        tryVerify(() => result.visible, 20000, "the download never ended")
+        checked(page)
+        compare(child(page, "updateMessage").text, "Downloaded yt-dlp version " + FakeYtDlp.releaseVersion + ".")
+        sameColor(result.color, "#15803D", "result colour")
+        compare(child(page, "engineLabel").text, "Using the built-in copy")
+        compare(child(page, "engineVersion").text, "Version " + FakeYtDlp.releaseVersion + " · today")
+        verify(!child(page, "engineAgeHint").visible)
+        verify(!button.visible)
+        verify(child(page, "updateButton").visible)
+        verify(FakeYtDlp.removeFile(FakeYtDlp.ownCopyPath))
+    }
+
+    // A copy that pip or the system's package manager installed is updated by that: the card says how, and
+    // offers no update of its own.
+    function test_aPackageManagersCopySaysHowItIsUpdated() {
+        const path = FakeYtDlp.writeScript("pip-yt-dlp", "# from yt_dlp import main\necho 2023.03.04")
+        settings.setYtDlpPath(path)
+        const page = makePage()
+        checked(page)
+        compare(child(page, "engineLabel").text, "Using your chosen copy")
+        verify(!child(page, "updateButton").visible)
+        const note = child(page, "engineUpdateNote")
+        verify(note.visible)
+        compare(note.text, "This copy was installed with pip; update it with “pip install -U yt-dlp”.")
+    }
+
+    function test_keepTheBuiltInCopyUpToDate() {
+        const page = makePage()
+        const option = child(page, "autoUpdateOption")
+        compare(option.text, "Keep the built-in yt-dlp up to date")
+        verify(option.checked)
+        click(option)
+        verify(!settings.ytDlpAutoUpdate)
+        verify(!option.checked)
+        compare(FakeYtDlp.storedFlag("ytdlp_auto_update"), 0)
+        click(option)
+        verify(settings.ytDlpAutoUpdate)
+        compare(FakeYtDlp.storedFlag("ytdlp_auto_update"), 1)
     }
 
     function test_recheckAsksAgain() {
@@ -169,7 +281,7 @@ TestCase {
         const dialog = child(page, "ytDlpFileDialog")
         click(child(page, "browseButton"))
         tryCompare(dialog, "visible", true)
-        compare(dialog.title, "Choose yt-dlp.exe")
+        compare(dialog.title, Qt.platform.os === "windows" ? "Choose yt-dlp.exe" : "Choose yt-dlp")
         compare(dialog.nameFilters.length, 0) // a Linux yt-dlp has no extension
         dialog.reject()
         tryCompare(dialog, "visible", false)
@@ -377,6 +489,38 @@ TestCase {
             click(child(page, "clearPathButton"))
             checked(page)
             verify(!note.visible)
+        }
+    }
+
+    // A chosen file that does not run as yt-dlp turns the card red and says so; a chosen path that is gone says
+    // that it is ignored, and the built-in copy runs.
+    function test_aChosenCopyThatCannotRun_data() {
+        const cannotRun = "This file cannot be run as yt-dlp: it did not start, or did not answer --version as yt-dlp does."
+        return [
+            { tag: "another program", script: "echo 'ls (GNU coreutils) 9.1'", red: true, note: cannotRun,
+              label: "Using your chosen copy" },
+            { tag: "fails --version", script: "echo 2024.04.09; exit 2", red: true, note: cannotRun,
+              label: "Using your chosen copy" },
+            { tag: "gone", script: "", red: false, label: "Using the built-in copy",
+              note: "The chosen yt-dlp no longer exists, so it is ignored and the built-in copy is used." },
+        ]
+    }
+    function test_aChosenCopyThatCannotRun(data) {
+        const path = data.script !== "" ? FakeYtDlp.writeScript("not-yt-dlp", data.script)
+                                        : FakeYtDlp.downloadDir + "/gone/yt-dlp"
+        settings.setYtDlpPath(path)
+        const page = makePage({ locator: FakeYtDlp.bundledLocator })
+        checked(page)
+        compare(child(page, "engineLabel").text, data.label)
+        sameColor(child(page, "engineStatus").color, data.red ? "#B91C1C" : "#15803D", "status colour")
+        compare(child(page, "engineIcon").name, data.red ? "error" : "check_circle")
+        verify(child(page, "customPathNote").visible)
+        compare(child(page, "customPathNoteText").text, data.note)
+        compare(child(page, "customPathNoteIcon").name, data.red ? "error" : "info")
+        // Nothing to update on a file that does not run.
+        if (data.red) {
+            verify(!child(page, "updateButton").visible)
+            verify(!child(page, "engineUpdateNote").visible)
         }
     }
 

@@ -38,9 +38,32 @@ TestCase {
         signalName: "opened"
     }
 
+    // A chat download that a test started; it ends with the test.
+    property var chatJob: null
+
     function init() {
         UpdateFixture.reset()
         dialogOpened.clear()
+        // A download that another page's tests left running would keep the app busy, and every update would
+        // wait for it.
+        tryVerify(() => {
+            const left = AppScope.downloads.runningJob
+            if (left)
+                AppScope.downloads.cancel(left)
+            return !AppScope.downloads.busy
+        }, 20000, "another test's download did not end")
+    }
+
+    function cleanup() {
+        // An installer signed by the publisher must never get as far as starting: the stand-in's
+        // process would not end, and its progress would stay.
+        updates.cancelUpdate()
+        tryVerify(() => !updates.waitingForApp, 5000)
+        if (chatJob) {
+            AppScope.downloads.cancel(chatJob)
+            chatJob = null
+        }
+        tryVerify(() => !updates.appBusy, 5000, "the chat download did not end")
     }
 
     function makeBanner() {
@@ -54,6 +77,13 @@ TestCase {
         const found = findChild(parent, name)
         verify(found, "no " + name)
         return found
+    }
+
+    // A button that has just appeared is clicked once it is laid out and drawn.
+    function press(button) {
+        tryVerify(() => button.visible && button.width > 0, 2000, button.objectName + " never showed")
+        waitForRendering(button)
+        mouseClick(button)
     }
 
     function sameColor(actual, expected, what) {
@@ -142,6 +172,50 @@ TestCase {
         verify(!child(banner, "updateBar").visible)
     }
 
+    // The installer ends the app and every download with it: while one runs, the banner asks first,
+    // and a yes waits for the queue; Cancel calls the update off.
+    function test_askFirstWhileADownloadRuns() {
+        const banner = makeBanner()
+        chatJob = AppScope.downloads.enqueue("https://www.youtube.com/watch?v=stream", AppScope.settings.options)
+        tryVerify(() => updates.appBusy, 5000, "the update service never heard of the download")
+        UpdateFixture.serveSignedInstaller()
+        UpdateFixture.offer(false)
+
+        press(child(banner, "updateButton"))
+        const question = "A download is running. Update when it has finished?"
+        tryCompare(child(banner, "updateMessage"), "text", question)
+        verify(child(banner, "updateYesButton").visible)
+        verify(!child(banner, "updateButton").visible)
+        press(child(banner, "updateNoButton"))
+        expectBar(banner, "#1565C0", "system_update", "A new version is available to install.", "Update")
+
+        press(child(banner, "updateButton"))
+        tryCompare(child(banner, "updateMessage"), "text", question)
+        press(child(banner, "updateYesButton"))
+        tryCompare(child(banner, "updateMessage"), "text", "The update starts when the download has finished.",
+                   5000)
+        sameColor(child(banner, "updateBar").color, "#1565C0", "bar")
+        verify(child(banner, "updateCancelButton").visible)
+        verify(!child(banner, "updateButton").visible)
+        press(child(banner, "updateCancelButton"))
+        tryVerify(() => !updates.waitingForApp)
+        expectBar(banner, "#1565C0", "system_update", "A new version is available to install.", "Update")
+        compare(updates.errorText, "")
+    }
+
+    function test_cancelADownload() {
+        const banner = makeBanner()
+        UpdateFixture.offer(false)
+        startDownload(banner, "updateButton", true)
+        const cancel = child(banner, "updateCancelButton")
+        verify(cancel.visible)
+        compare(cancel.text, "Cancel")
+        mouseClick(cancel)
+        tryVerify(() => !updates.downloading)
+        expectBar(banner, "#1565C0", "system_update", "A new version is available to install.", "Update")
+        compare(updates.errorText, "")
+    }
+
     function test_forcedDialogOpensOnceAndStays() {
         const banner = makeBanner()
         const dialog = child(banner, "forcedUpdateDialog")
@@ -192,6 +266,8 @@ TestCase {
         tryCompare(progress, "text", "Downloading… 50%")
         verify(progress.visible)
         verify(!child(dialog.footer, "forcedUpdateButton").visible)
+        // A forced update has no Cancel, the bar is not shown and the dialog offers none.
+        verify(!findChild(dialog.footer, "updateCancelButton"))
 
         // The attempt fails; the button comes back for another try, and the dialog stays.
         UpdateFixture.finishDownload()

@@ -1,5 +1,6 @@
 #include "update_states.h"
 
+#include "composition/app_release.h"
 #include "pelmar_update_checker/update_service.h"
 #include "update_fixtures.h"
 
@@ -78,7 +79,10 @@ bool UpdateStates::shoot(QQuickWindow &window, const QDir &out, const QString &m
     };
     const auto halfway = [&] { return m_server->heldTransfers() > 0 && service.progressFraction() == 0.5; };
     // Someone else's signature: the attempt fails instead of ending this program.
-    m_platform->setSignature({CodeSignature::State::Valid, u"Someone Else"_s, {}});
+    const CodeSignature someoneElse{CodeSignature::State::Valid, u"CN=Someone Else"_s, u"CN=Someone Else"_s, {}};
+    const CodeSignature publisher{CodeSignature::State::Valid, AppRelease::publisherSubject,
+                                  AppRelease::publisherIssuer, {}};
+    m_platform->setSignature(someoneElse);
 
     publish(23, 0);
     if (!shot(u"offered"_s, [&] { return service.status() == UpdateStatus::WindowsUpdate; }))
@@ -90,9 +94,29 @@ bool UpdateStates::shoot(QQuickWindow &window, const QDir &out, const QString &m
     if (!shot(u"failed"_s, [&] { return !service.downloading() && !service.errorText().isEmpty(); }))
         return false;
 
+    // A chat download runs: the banner asks first, and a yes waits for it with the installer ready.
+    service.setAppBusy(true);
+    service.startUpdate();
+    if (!shot(u"asking"_s, [&] { return service.askingToWait(); }))
+        return false;
+    m_server->serveInstaller(installerName, installerBytes(1 << 20));
+    m_platform->setSignature(publisher);
+    service.startUpdateWhenIdle();
+    if (!shot(u"waiting"_s, [&] { return service.waitingForApp(); }))
+        return false;
+    service.cancelUpdate();
+    if (!settleUntil([&] { return !service.waitingForApp(); }))
+        return false;
+    m_platform->setSignature(someoneElse);
+
     publish(23, 23);
     if (!shot(u"forced"_s, [&] { return service.forced(); }))
         return false;
+    service.startUpdate();
+    if (!shot(u"forced-asking"_s, [&] { return service.askingToWait(); }))
+        return false;
+    service.cancelUpdate();
+    service.setAppBusy(false);
     download();
     if (!shot(u"forced-downloading"_s, halfway))
         return false;

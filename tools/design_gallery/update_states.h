@@ -13,8 +13,9 @@ class QTemporaryDir;
 
 // Walks the update banner through what a user can see, with the update service fetching from a
 // release server on 127.0.0.1 and installing on the tests' stand-in Windows: an offered update, its
-// download, a failed attempt, and the forced-update dialog. The dialog cannot be closed, so it comes
-// last and one theme is shown per run.
+// download, a failed attempt, the question while a chat download runs and the wait for it, and the
+// forced-update dialog (also asking). The dialog cannot be closed, so it comes last and one theme is
+// shown per run.
 class UpdateStates
 {
 public:

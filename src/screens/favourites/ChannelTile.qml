@@ -55,17 +55,26 @@ AppCard {
             Keys.onReturnPressed: tile.toggle()
             Keys.onEnterPressed: tile.toggle()
 
-            // Rounded at the top only while the body is open below it.
+            // Rounded at the top only while the body is open below it; the focus ring lies inside the card.
             background: Item {
-                clip: true
-                StateLayer {
-                    width: parent.width
-                    height: parent.height + (tile.expanded ? radius : 0)
-                    radius: Theme.cardRadius
-                    color: Theme.onSurface
-                    hovered: header.hovered
-                    focused: header.visualFocus
-                    pressed: header.down
+                Item {
+                    anchors.fill: parent
+                    clip: true
+                    StateLayer {
+                        width: parent.width
+                        height: parent.height + (tile.expanded ? radius : 0)
+                        radius: Theme.cardRadius
+                        color: Theme.onSurface
+                        ringColor: "transparent"
+                        hovered: header.hovered
+                        focused: header.visualFocus
+                        pressed: header.down
+                    }
+                }
+                FocusRing {
+                    anchors.margins: 2
+                    radius: Math.max(0, Theme.cardRadius - 2)
+                    shown: header.visualFocus
                 }
             }
 
@@ -90,6 +99,7 @@ AppCard {
                         elide: Text.ElideRight
                     }
                     Label {
+                        objectName: "channelSubtitle"
                         Layout.fillWidth: true
                         text: "Live & recent streams"
                         font: Theme.bodySmall

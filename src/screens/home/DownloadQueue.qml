@@ -25,6 +25,13 @@ ColumnLayout {
         downloads.enqueue(url, options)
     }
 
+    // Scrolls to the card of the job that runs.
+    function showRunningJob() {
+        const card = cards.itemAt(downloads.jobs.indexOf(downloads.runningJob))
+        if (card)
+            revealRequested(card, card.height)
+    }
+
     spacing: 12
 
     RowLayout {
@@ -52,6 +59,34 @@ ColumnLayout {
         }
     }
 
+    // How far the queue has got; while a job runs, a click shows its card, wherever it is in a long queue.
+    Item {
+        Layout.fillWidth: true
+        Layout.topMargin: -6
+        visible: queue.downloads.summary !== ""
+        implicitHeight: summaryButton.implicitHeight
+
+        TextButton {
+            id: summaryButton
+            objectName: "queueSummary"
+            x: -sidePadding
+            visible: queue.downloads.runningJob !== null
+            compact: true
+            icon.name: "arrow_downward"
+            text: queue.downloads.summary
+            Accessible.description: "Show the download that runs"
+            onClicked: queue.showRunningJob()
+        }
+        Label {
+            objectName: "queueSummaryText"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !summaryButton.visible
+            text: queue.downloads.summary
+            font: Theme.bodySmall
+            color: Theme.muted
+        }
+    }
+
     EmptyStateBox {
         objectName: "emptyState"
         Layout.fillWidth: true
@@ -63,6 +98,7 @@ ColumnLayout {
 
     // A Repeater over the model keeps each job's card (and its open log) while others come and go.
     Repeater {
+        id: cards
         model: queue.downloads.jobs
         delegate: JobCard {
             Layout.fillWidth: true

@@ -54,6 +54,7 @@ PelmarGradientHeader {
             icon.name: "star_outline"
             tooltip: "Favourite channels"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.favouritesClicked()
         }
         AppIconButton {
@@ -61,6 +62,7 @@ PelmarGradientHeader {
             icon.name: "help_outline"
             tooltip: "Help"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.helpClicked()
         }
         AppIconButton {
@@ -68,6 +70,7 @@ PelmarGradientHeader {
             icon.name: "settings"
             tooltip: "Settings"
             iconColor: "white"
+            ringColor: "white"
             onClicked: header.settingsClicked()
         }
     }

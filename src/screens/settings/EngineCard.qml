@@ -4,9 +4,10 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillory
 
-// The settings page's engine card: which yt-dlp runs (a status box with its version and age, Update and
-// Re-check), a hint when that copy is old, the update's outcome, and the user's own copy, chosen with
-// Browse… or cleared back to the built-in one.
+// The settings page's engine card: which yt-dlp runs (a status box with its version and age, Update, or
+// Download when there is none, and Re-check), a hint when that copy is old, how a package manager's copy is
+// updated, the update's outcome, whether the built-in copy keeps itself current, and the user's own copy,
+// chosen with Browse… or cleared back to the built-in one.
 AppCard {
     id: card
     objectName: "engineCard"
@@ -15,6 +16,8 @@ AppCard {
     required property YtDlpLocator locator
     readonly property string customPath: settings.ytDlpPath
     readonly property bool found: engine.resolution.path !== ""
+    // Red when nothing runs, and when the user's own copy cannot: another copy may run meanwhile.
+    readonly property bool healthy: found && !engine.resolution.customPathFailed
     // Give "Update yt-dlp" the keyboard focus as soon as the check shows it.
     property bool focusUpdatePending: false
 
@@ -77,6 +80,12 @@ AppCard {
             onFinished: card.takeUpdateFocus()
         }
 
+        // The built-in copy was replaced in the background: show the new one.
+        Connections {
+            target: card.locator
+            function onBuiltInReplaced() { card.checkYtDlp() }
+        }
+
         SectionTitle {
             Layout.fillWidth: true
             title: "Download engine (yt-dlp)"
@@ -108,14 +117,14 @@ AppCard {
             objectName: "engineStatus"
             Layout.fillWidth: true
             visible: !engine.checking
-            color: card.found ? Theme.success : Theme.failure
+            color: card.healthy ? Theme.success : Theme.failure
 
             RowLayout {
                 spacing: 10
 
                 MaterialIcon {
                     objectName: "engineIcon"
-                    name: card.found ? "check_circle" : "error"
+                    name: card.healthy ? "check_circle" : "error"
                     size: 18
                     color: statusBox.color
                 }
@@ -145,9 +154,16 @@ AppCard {
                 TextButton {
                     id: updateButton
                     objectName: "updateButton"
-                    visible: card.found
+                    visible: card.found && engine.canUpdate
                     enabled: !engineUpdate.running
                     text: "Update yt-dlp"
+                    onClicked: card.updateYtDlp()
+                }
+                TextButton {
+                    objectName: "downloadYtDlpButton"
+                    visible: !card.found
+                    enabled: !engineUpdate.running
+                    text: "Download yt-dlp"
                     onClicked: card.updateYtDlp()
                 }
                 TextButton {
@@ -157,6 +173,17 @@ AppCard {
                     onClicked: card.checkYtDlp()
                 }
             }
+        }
+
+        Label {
+            objectName: "engineUpdateNote"
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            visible: !engine.checking && engine.updateNote !== ""
+            text: engine.updateNote
+            font: Theme.bodySmall
+            color: Theme.muted
+            wrapMode: Text.Wrap
         }
 
         StatusBox {
@@ -197,6 +224,13 @@ AppCard {
             onFinished: card.checkYtDlp()
         }
 
+        CheckOption {
+            objectName: "autoUpdateOption"
+            text: "Keep the built-in yt-dlp up to date"
+            checked: card.settings.ytDlpAutoUpdate
+            onToggled: value => card.settings.setYtDlpAutoUpdate(value)
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
@@ -206,7 +240,7 @@ AppCard {
                 Layout.fillWidth: true
                 dense: true
                 readOnly: true
-                label: "Custom yt-dlp.exe (optional)"
+                label: Qt.platform.os === "windows" ? "Custom yt-dlp.exe (optional)" : "Custom yt-dlp (optional)"
                 placeholderText: "Using the built-in copy"
                 text: card.customPath
                 onTextChanged: cursorPosition = length
@@ -234,10 +268,11 @@ AppCard {
             spacing: 8
 
             MaterialIcon {
+                objectName: "customPathNoteIcon"
                 Layout.alignment: Qt.AlignTop
-                name: "error"
+                name: engine.resolution.customPathFailed ? "error" : "info"
                 size: 16
-                color: Theme.failure
+                color: engine.resolution.customPathFailed ? Theme.failure : Theme.muted
             }
             Label {
                 objectName: "customPathNoteText"
@@ -252,7 +287,7 @@ AppCard {
         FileDialog {
             id: fileDialog
             objectName: "ytDlpFileDialog"
-            title: "Choose yt-dlp.exe"
+            title: Qt.platform.os === "windows" ? "Choose yt-dlp.exe" : "Choose yt-dlp"
             fileMode: FileDialog.OpenFile
             // A Linux yt-dlp has no extension to filter by.
             nameFilters: Qt.platform.os === "windows" ? ["Programs (*.exe)"] : []

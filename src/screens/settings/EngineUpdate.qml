@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillory
 
-// The engine card's update: "yt-dlp -U" on the copy in use, then how it went in plain words above what
-// yt-dlp printed. Shows nothing until the first update starts.
+// The engine card's update: yt-dlp's release for the built-in copy (or the first copy), "yt-dlp -U" on a copy of
+// the user's, then how it went in plain words above the details. Shows nothing until the first update starts.
 ColumnLayout {
     id: section
     objectName: "engineUpdate"
@@ -12,11 +12,15 @@ ColumnLayout {
     required property YtDlpLocator locator
     readonly property bool running: update.running
     readonly property int outcome: update.outcome
+    // The last start had no copy to update: it downloads the first one.
+    property bool fetching: false
 
     // The update has ended; its message is in place.
     signal finished()
 
     function start(resolution) {
+        if (!update.running)
+            fetching = resolution.path === ""
         update.start(resolution)
     }
 
@@ -46,7 +50,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
-            text: "Updating yt-dlp…"
+            text: section.fetching ? "Downloading yt-dlp…" : "Updating yt-dlp…"
             font: Theme.bodyMedium
             color: Theme.onSurface
         }

@@ -1,0 +1,25 @@
+# The Windows version resource holds 16-bit numbers: configuring refuses a larger one instead of letting
+# the resource cut it short. Runs itself once per case: cmake -P version_fields_test.cmake
+if(DEFINED BUILD)
+    include(${CMAKE_CURRENT_LIST_DIR}/../cmake/version_resource.cmake)
+    quillory_check_version_fields(${MAJOR} 2 0 ${BUILD})
+    return()
+endif()
+
+foreach(case "1;23;accepted" "1;65535;accepted" "1;65536;refused" "1;4294967296;refused" "65536;1;refused")
+    list(GET case 0 major)
+    list(GET case 1 build)
+    list(GET case 2 expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} -DMAJOR=${major} -DBUILD=${build} -P ${CMAKE_CURRENT_LIST_FILE}
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+    if(result EQUAL 0)
+        set(outcome accepted)
+    else()
+        set(outcome refused)
+    endif()
+    if(NOT outcome STREQUAL expected)
+        message(SEND_ERROR "version ${major}.2.0 build ${build}: ${outcome}, expected ${expected}\n${error}")
+    elseif(outcome STREQUAL refused AND NOT error MATCHES "up to 65535")
+        message(SEND_ERROR "version ${major}.2.0 build ${build} was refused without saying why:\n${error}")
+    endif()
+endforeach()
