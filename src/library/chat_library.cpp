@@ -155,11 +155,14 @@ void ChatLibrary::refresh()
 }
 
 void ChatLibrary::addSaved(const QString &rawPath, const QStringList &files, const ChatSummary &summary,
-                           std::shared_ptr<const ChatMessageBatch> messages)
+                           std::shared_ptr<const ChatMessageBatch> messages, const QString &channel)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    auto adding = onThread<bool>([rawPath, files, summary, messages, now](ChatStore &store) {
-        store.addChat(ChatFiles::describe(rawPath, summary, files, now), *messages);
+    auto adding = onThread<bool>([rawPath, files, summary, messages, now, channel](ChatStore &store) {
+        NewChat chat = ChatFiles::describe(rawPath, summary, files, now);
+        if (chat.channel.isEmpty())
+            chat.channel = channel;
+        store.addChat(chat, *messages);
         return true;
     });
     [](QPointer<ChatLibrary> self, QFuture<Outcome<bool>> adding) -> QCoro::Task<> {

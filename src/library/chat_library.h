@@ -68,9 +68,10 @@ public:
     Q_INVOKABLE void refresh();
 
     // The chat of a finished download, with the messages of the pass that converted or summarised it;
-    // added in the background. The raw file's name gives the video id and title, even once it is deleted.
+    // added in the background. The raw file's name gives the video id and title, even once it is deleted;
+    // channel stands in when the video's details beside it name none.
     void addSaved(const QString &rawPath, const QStringList &files, const ChatSummary &summary,
-                  std::shared_ptr<const ChatMessageBatch> messages);
+                  std::shared_ptr<const ChatMessageBatch> messages, const QString &channel = {});
     // The first hits of a query, at most limit of them; the search ends early once stop is set.
     QCoro::Task<LibrarySearchPage> search(LibraryQuery query, int limit, std::shared_ptr<std::atomic<bool>> stop);
     // Every pending change has been written: for tests and the benchmark.

@@ -7,11 +7,13 @@
 
 using namespace Qt::StringLiterals;
 
-DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOptions &options, QObject *parent)
+DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOptions &options, const QString &channel,
+                         QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_url(url)
     , m_videoId(VideoLink::videoId(url).value_or(QString()))
+    , m_channel(channel)
     , m_options(options)
 {
     // A flood of yt-dlp lines must not re-render the job's card once per line.

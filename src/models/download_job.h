@@ -31,6 +31,8 @@ class DownloadJob : public QObject
     Q_PROPERTY(QString url READ url CONSTANT)
     // The id of the video the link names; "" when it names none.
     Q_PROPERTY(QString videoId READ videoId CONSTANT)
+    // The channel it was queued from, such as a favourite's name; "" when unknown.
+    Q_PROPERTY(QString channel READ channel CONSTANT)
     Q_PROPERTY(ChatOptions options READ options CONSTANT)
     Q_PROPERTY(JobStatus::Value status READ status NOTIFY statusChanged)
     // Done, failed or cancelled: the job will not change any more.
@@ -57,11 +59,13 @@ class DownloadJob : public QObject
 public:
     static constexpr int logLimit = 2000;
 
-    DownloadJob(const QString &id, const QString &url, const ChatOptions &options, QObject *parent = nullptr);
+    DownloadJob(const QString &id, const QString &url, const ChatOptions &options, const QString &channel = {},
+                QObject *parent = nullptr);
 
     QString id() const { return m_id; }
     QString url() const { return m_url; }
     QString videoId() const { return m_videoId; }
+    QString channel() const { return m_channel; }
     ChatOptions options() const { return m_options; }
     JobStatus::Value status() const { return m_status; }
     bool isFinished() const;
@@ -118,6 +122,7 @@ private:
     const QString m_id;
     const QString m_url;
     const QString m_videoId;
+    const QString m_channel;
     const ChatOptions m_options;
     JobStatus::Value m_status = JobStatus::Queued;
     QString m_statusText = QStringLiteral("Waiting to start");

@@ -53,12 +53,12 @@ SimplePage {
         Notices.offer("Removed " + channel.name, "Undo", settings, "undoRemoveFavourite")
     }
 
-    function pickStream(stream) {
+    function pickStream(stream, channel) {
         // A second tap while the page closes must not queue the stream twice.
         if (!open)
             return
         if (settings.pickAction === FavouritePickAction.DownloadNow) {
-            downloads.enqueue(stream.url, settings.options)
+            downloads.enqueue(stream.url, settings.options, channel.name)
             Notices.show("Downloading chat: " + stream.title)
         } else {
             picked(stream.url)
@@ -111,7 +111,7 @@ SimplePage {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 14
                 onRemoveClicked: root.removeChannel(channel)
-                onStreamPicked: stream => root.pickStream(stream)
+                onStreamPicked: stream => root.pickStream(stream, channel)
             }
         }
     }

@@ -84,9 +84,10 @@ DownloadService::DownloadService(YtDlpLocator &locator, std::function<QString()>
     connect(&m_locator.processes(), &ChildProcesses::closed, this, &DownloadService::onProcessesClosed);
 }
 
-DownloadJob *DownloadService::enqueue(const QString &url, const ChatOptions &options)
+DownloadJob *DownloadService::enqueue(const QString &url, const ChatOptions &options, const QString &channel)
 {
-    auto *job = new DownloadJob(u"job_"_s + QString::number(m_nextJobNumber++), url.trimmed(), options, this);
+    auto *job =
+        new DownloadJob(u"job_"_s + QString::number(m_nextJobNumber++), url.trimmed(), options, channel, this);
     adopt(job);
     m_jobs->prepend(job);
     updateHasFinished();
@@ -503,7 +504,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     job->setOutputFiles(done);
     job->setStatus(JobStatus::Done, savedText(done.size()));
     if (collected && job->summary())
-        Q_EMIT chatSaved(collectedFrom, done, *job->summary(), collected);
+        Q_EMIT chatSaved(collectedFrom, done, *job->summary(), collected, job->channel());
 }
 
 QStringList DownloadService::runFiles(const DownloadJob *job) const

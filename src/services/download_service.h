@@ -53,7 +53,8 @@ public:
     static QString summaryOf(const QList<DownloadJob *> &jobs);
 
     // The new job is first in the list; when the queue was idle it has already started on return.
-    Q_INVOKABLE DownloadJob *enqueue(const QString &url, const ChatOptions &options);
+    // channel, when known, names the video's channel for the chat library.
+    Q_INVOKABLE DownloadJob *enqueue(const QString &url, const ChatOptions &options, const QString &channel = {});
     // A queued or running job is cancelled at once. A running one stops what it does: yt-dlp and all it
     // started, or the conversion, which leaves no partial file. A chat that yt-dlp had finished is kept.
     Q_INVOKABLE void cancel(DownloadJob *job);
@@ -78,9 +79,10 @@ Q_SIGNALS:
     void summaryChanged();
     void runningJobChanged();
     // A job is done and its chat was read whole, by the same pass that converted or summarised it. Sent
-    // after the job shows "Saved"; the messages are gathered only while something listens.
+    // after the job shows "Saved"; the messages are gathered only while something listens. channel is the
+    // job's, "" when unknown.
     void chatSaved(const QString &rawPath, const QStringList &files, const ChatSummary &summary,
-                   std::shared_ptr<const ChatMessageBatch> messages);
+                   std::shared_ptr<const ChatMessageBatch> messages, const QString &channel);
 
 private:
     // How a yt-dlp run ended.

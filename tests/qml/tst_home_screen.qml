@@ -566,7 +566,9 @@ TestCase {
         const card = cardOf(home, job)
         const scroller = child(home, "pageScroller")
         const toggle = child(card, "logToggle")
-        waitForItemPolished(scroller.contentItem)
+        // The card is laid out whole, its chart too, before the toggle is measured.
+        for (let up = toggle.parent; up; up = up.parent)
+            waitForItemPolished(up)
         // Make the page short enough that the toggle sits on the bottom edge of the window.
         const toggleBottom = toggle.mapToItem(scroller.contentItem, 0, toggle.height).y
         home.height = toggleBottom + 4 + home.header.height

@@ -152,12 +152,13 @@ TestCase {
         }, 5000, "the chat is marked")
     }
 
-    // Whatever the format, the chat goes into the library from the pass that converted or summarised it.
+    // Whatever the format, the chat goes into the library from the pass that converted or summarised it. A
+    // chat queued from a favourite, without the video's details, is filed under the favourite's name.
     function test_everyFormatGoesIn_data() {
         return [
-            { tag: "raw JSON alone", format: ChatFormat.RawJson, keepRaw: false },
-            { tag: "CSV", format: ChatFormat.Csv, keepRaw: false },
-            { tag: "transcript and raw", format: ChatFormat.ReadableText, keepRaw: true },
+            { tag: "raw JSON alone", format: ChatFormat.RawJson, keepRaw: false, channel: "" },
+            { tag: "CSV", format: ChatFormat.Csv, keepRaw: false, channel: "Night Studio" },
+            { tag: "transcript and raw", format: ChatFormat.ReadableText, keepRaw: true, channel: "" },
         ]
     }
 
@@ -167,9 +168,10 @@ TestCase {
         search.query = "author:mika.tanaka osaka"
         tryVerify(() => search.answered && !search.loading && search.hitCount === 0, 5000, "the chat left the library")
         const options = AppScope.settings.options.withFormat(data.format).withKeepRawJson(data.keepRaw)
-        const job = downloads.enqueue("https://www.youtube.com/watch?v=ok", options)
+        const job = downloads.enqueue("https://www.youtube.com/watch?v=ok", options, data.channel)
         tryCompare(job, "status", JobStatus.Done, 20000)
         tryCompare(search, "hitCount", 1, 5000)
         compare(search.statusText, "1 message in 1 chat")
+        compare(AppScope.library.chats.channels, data.channel ? [data.channel] : [])
     }
 }
