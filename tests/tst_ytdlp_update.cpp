@@ -15,9 +15,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
+// The field is named as its label says.
+#ifdef Q_OS_WIN
+const QString customField = u"“Custom yt-dlp.exe (optional)”"_s;
+#else
+const QString customField = u"“Custom yt-dlp (optional)”"_s;
+#endif
 const QString installedCannot = u"This copy of yt-dlp was installed by a package manager or pip, so it cannot update "
                                 u"itself. Update it with the tool that installed it, or download the latest yt-dlp "
-                                u"from github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below."_s;
+                                u"from github.com/yt-dlp/yt-dlp and choose it under "_s
+    + customField + u" below."_s;
 const QString noNetwork =
     u"Could not reach the internet to look for a newer yt-dlp. Check your connection and try again."_s;
 const QString newVersion = u"2026.10.26"_s;

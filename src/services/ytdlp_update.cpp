@@ -12,8 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Names the settings field below the update as its label does.
+#ifdef Q_OS_WIN
 const QString newerCopy = u"download the latest yt-dlp from github.com/yt-dlp/yt-dlp and choose it under "
-                          u"“Custom yt-dlp” below."_s;
+                          u"“Custom yt-dlp.exe (optional)” below."_s;
+#else
+const QString newerCopy = u"download the latest yt-dlp from github.com/yt-dlp/yt-dlp and choose it under "
+                          u"“Custom yt-dlp (optional)” below."_s;
+#endif
 
 YtDlpUpdate::Outcome outcomeOf(YtDlpOutput::UpdateOutcome outcome)
 {

@@ -427,7 +427,9 @@ TestCase {
             { tag: "installed with pip", answer: "pip", colour: "#B45309",
               message: "This copy of yt-dlp was installed by a package manager or pip, so it cannot update itself. "
                        + "Update it with the tool that installed it, or download the latest yt-dlp from "
-                       + "github.com/yt-dlp/yt-dlp and choose it under “Custom yt-dlp” below." },
+                       + "github.com/yt-dlp/yt-dlp and choose it under “"
+                       + (Qt.platform.os === "windows" ? "Custom yt-dlp.exe (optional)" : "Custom yt-dlp (optional)")
+                       + "” below." },
             { tag: "offline", answer: "offline", colour: "#B91C1C",
               message: "Could not reach the internet to look for a newer yt-dlp. Check your connection and try "
                        + "again." },
