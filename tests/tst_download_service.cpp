@@ -939,7 +939,11 @@ private Q_SLOTS:
         QCOMPARE(m_service->jobList(), (QList<DownloadJob *>{last, live}));
         QCOMPARE(removedRows.count(), 1);
         QCOMPARE(removedRows.first().at(1).toInt(), 1);
-        QTRY_VERIFY(removed.isNull());
+        // Kept for the notice's Undo, which puts it back in its row, until the next removal or clear.
+        m_service->undoRemove();
+        QCOMPARE(m_service->jobList(), (QList<DownloadJob *>{last, removed, live}));
+        m_service->remove(removed);
+        QVERIFY(!removed.isNull());
 
         // Cleared while its yt-dlp is still ending: the job object outlives its run, then goes.
         m_service->cancel(live);
@@ -947,6 +951,7 @@ private Q_SLOTS:
         m_service->clearFinished();
         QCOMPARE(m_service->jobList(), QList<DownloadJob *>{last});
         QVERIFY(!m_service->hasFinished());
+        QTRY_VERIFY(removed.isNull());
         QVERIFY2(waitUntilFinished(last), describe(last));
         QVERIFY(m_service->hasFinished());
         QTRY_VERIFY(live.isNull());

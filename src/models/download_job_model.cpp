@@ -1,5 +1,7 @@
 #include "download_job_model.h"
 
+#include <algorithm>
+
 int DownloadJobModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -22,10 +24,11 @@ DownloadJob *DownloadJobModel::get(int row) const
     return row >= 0 && row < m_jobs.size() ? m_jobs.at(row) : nullptr;
 }
 
-void DownloadJobModel::prepend(DownloadJob *job)
+void DownloadJobModel::insert(int row, DownloadJob *job)
 {
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_jobs.prepend(job);
+    row = std::clamp(row, 0, count());
+    beginInsertRows(QModelIndex(), row, row);
+    m_jobs.insert(row, job);
     endInsertRows();
     // What a page checks against the disk depends on the files and the status only; the log may grow
     // a thousand lines a second.

@@ -35,7 +35,9 @@ public:
     // The job's row, or -1.
     Q_INVOKABLE int indexOf(DownloadJob *job) const { return int(m_jobs.indexOf(job)); }
 
-    void prepend(DownloadJob *job);
+    void prepend(DownloadJob *job) { insert(0, job); }
+    // At that row, or last when there are fewer.
+    void insert(int row, DownloadJob *job);
     // Removes the matching jobs, keeping the others in order, and returns them.
     QList<DownloadJob *> removeIf(const std::function<bool(const DownloadJob *)> &matches);
 

@@ -119,15 +119,39 @@ void DownloadService::cancel(DownloadJob *job)
 
 void DownloadService::remove(DownloadJob *job)
 {
-    if (!job || job->status() == JobStatus::Running)
+    const int row = m_jobs->indexOf(job);
+    if (row < 0 || job->status() == JobStatus::Running)
         return;
-    const QString id = job->id();
-    removeJobs([&id](const DownloadJob *candidate) { return candidate->id() == id; });
+    // A cancelled job whose yt-dlp is still ending is freed by its run, so it cannot come back.
+    if (job == m_runningJob) {
+        removeJobs([job](const DownloadJob *candidate) { return candidate == job; });
+        return;
+    }
+    forgetRemoved();
+    m_jobs->removeIf([job](const DownloadJob *candidate) { return candidate == job; });
+    m_lastRemoved = {row, job};
+    updateHasFinished();
+}
+
+void DownloadService::undoRemove()
+{
+    const Removed removed = std::exchange(m_lastRemoved, {});
+    if (!removed.job)
+        return;
+    m_jobs->insert(removed.row, removed.job);
+    updateHasFinished();
 }
 
 void DownloadService::clearFinished()
 {
+    forgetRemoved();
     removeJobs(std::mem_fn(&DownloadJob::isFinished));
+}
+
+void DownloadService::forgetRemoved()
+{
+    if (const Removed removed = std::exchange(m_lastRemoved, {}); removed.job)
+        removed.job->deleteLater();
 }
 
 bool DownloadService::looksLikeYouTubeUrl(const QString &url)

@@ -58,8 +58,10 @@ public:
     // A queued or running job is cancelled at once. A running one stops what it does: yt-dlp and all it
     // started, or the conversion, which leaves no partial file. A chat that yt-dlp had finished is kept.
     Q_INVOKABLE void cancel(DownloadJob *job);
-    // Does nothing to a running job.
+    // Does nothing to a running job. The job removed last can be brought back until the next removal.
     Q_INVOKABLE void remove(DownloadJob *job);
+    // Puts the job removed last back where it was.
+    Q_INVOKABLE void undoRemove();
     Q_INVOKABLE void clearFinished();
 
     static bool looksLikeYouTubeUrl(const QString &url);
@@ -115,6 +117,7 @@ private:
 
     void adopt(DownloadJob *job);
     void removeJobs(const std::function<bool(const DownloadJob *)> &matches);
+    void forgetRemoved();
     void setBusy(bool busy);
     void setRunningJob(DownloadJob *job);
     // Follows every change of a job's status and of the list.
@@ -130,6 +133,13 @@ private:
     QProcess *m_process = nullptr;   // set only while the running job's yt-dlp runs
     ConversionStop m_conversionStop; // set only while the running job's chat is converted or summarised
     QStringList m_cancelledFiles;    // what the running job listed when it was cancelled
+    // The job removed last and its row, kept for undoRemove.
+    struct Removed
+    {
+        int row = 0;
+        QPointer<DownloadJob> job;
+    };
+    Removed m_lastRemoved;
     bool m_busy = false;
     bool m_hasFinished = false;
     QString m_summary;

@@ -376,6 +376,39 @@ TestCase {
         verify(bin.mapToItem(doneCard, 0, 0).x !== where.x, "a finished job's bin is where Cancel was")
     }
 
+    // The next card moves up under the pointer after a removal, so the notice undoes one; the job comes back
+    // in its place, and a second removal, or Clear finished, makes the first one final.
+    function test_aRemovedCardComesBackWithUndo() {
+        const home = makeHome()
+        const older = downloads.enqueue(link("ok") + "&title=Older", settings.options)
+        tryCompare(older, "status", JobStatus.Done, 15000)
+        const middle = downloads.enqueue(link("ok") + "&title=Middle", settings.options)
+        tryCompare(middle, "status", JobStatus.Done, 15000)
+        const newest = downloads.enqueue(link("private"), settings.options)
+        tryCompare(newest, "status", JobStatus.Failed, 15000)
+
+        click(child(cardOf(home, middle), "removeButton"))
+        tryVerify(() => findChild(home, "jobCard_" + middle.id) === null)
+        compare(Notices.text, "Removed Middle")
+        compare(Notices.actionText, "Undo")
+        compare(downloads.summary, "1 saved · 1 failed")
+        Notices.act()
+        compare(downloads.jobs.indexOf(middle), 1)
+        cardOf(home, middle)
+        compare(downloads.summary, "2 saved · 1 failed")
+
+        click(child(cardOf(home, middle), "removeButton"))
+        click(child(cardOf(home, older), "removeButton"))
+        Notices.act()
+        compare(downloads.jobs.indexOf(older), 1)
+        compare(downloads.jobs.indexOf(middle), -1)
+        // Nothing is left to undo once the queue is cleared.
+        click(child(cardOf(home, older), "removeButton"))
+        downloads.clearFinished()
+        downloads.undoRemove()
+        compare(downloads.jobs.count, 0)
+    }
+
     // With a long queue the running job is far down: the line at the top says how far the queue has got,
     // and a click on it scrolls to the running card.
     function test_theQueueSaysHowFarItHasGot() {

@@ -102,7 +102,11 @@ ColumnLayout {
         model: queue.downloads.jobs
         delegate: JobCard {
             Layout.fillWidth: true
-            onRemove: queue.downloads.remove(job)
+            // The next card moves up under the pointer, so a second click would remove it too: the notice undoes one.
+            onRemove: {
+                queue.downloads.remove(job)
+                Notices.offer("Removed " + job.displayName, "Undo", queue.downloads, "undoRemove")
+            }
             onCancel: queue.downloads.cancel(job)
             onRetry: queue.retry(job)
             onRevealRequested: (item, height) => queue.revealRequested(item, height)
