@@ -80,6 +80,29 @@ Page {
             }
         }
 
+        // Live captures run beside the queue, so they have a section of their own above it.
+        ColumnLayout {
+            objectName: "liveCaptures"
+            Layout.fillWidth: true
+            visible: AppScope.live.captures.length > 0
+            spacing: 12
+
+            Label {
+                text: "Live chats"
+                font: Theme.titleMedium
+                color: Theme.onSurface
+            }
+            Repeater {
+                model: AppScope.live.captures
+                delegate: LiveCaptureCard {
+                    required property LiveCaptureJob modelData
+                    Layout.fillWidth: true
+                    capture: modelData
+                    live: AppScope.live
+                }
+            }
+        }
+
         DownloadQueue {
             Layout.fillWidth: true
             downloads: root.downloads

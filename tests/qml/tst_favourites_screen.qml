@@ -16,6 +16,7 @@ TestCase {
 
     readonly property SettingsService settings: AppScope.settings
     readonly property DownloadService downloads: AppScope.downloads
+    readonly property LiveCapture live: AppScope.live
 
     Component {
         id: stackComponent
@@ -36,6 +37,14 @@ TestCase {
             return !downloads.busy
         }, 20000, "the queue never went idle")
         downloads.clearFinished()
+        for (const capture of live.captures)
+            live.stop(capture)
+        tryVerify(() => live.running === 0, 20000, "a live capture never ended")
+        tryVerify(() => {
+            for (const capture of live.captures)
+                live.dismiss(capture)
+            return live.captures.length === 0
+        }, 20000, "a live capture's chat was never converted")
         // The list read from the store follows it, so take the first entry until none is left.
         while (settings.favourites.length > 0)
             settings.removeFavourite(settings.favourites[0].channelId)
@@ -494,8 +503,8 @@ TestCase {
         tryVerify(() => !tile.listing.loading, 10000)
 
         // The upcoming stream offers no download.
-        const expected = ["refreshButton", "removeButton", "downloadStreamButton", "downloadStreamButton",
-                          "downloadStreamButton", "tileHeader", "removeButton"]
+        const expected = ["watchOption", "refreshButton", "removeButton", "saveAllButton", "downloadStreamButton",
+                          "downloadStreamButton", "downloadStreamButton", "tileHeader", "watchOption", "removeButton"]
         const names = []
         for (const objectName of expected) {
             keyClick(Qt.Key_Tab)
@@ -510,9 +519,40 @@ TestCase {
         // Enter opens the focused tile too.
         const broken = tileOf(page, "broken")
         keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
         verify(child(broken, "tileHeader").activeFocus)
         keyClick(Qt.Key_Return)
         verify(broken.expanded)
+    }
+
+    // The studio lists two replays, a live stream and an announced one.
+    function test_savingAllReplaysAndWatching() {
+        save("studio", "Night Studio")
+        const page = openPage().page
+        const tile = openTile(page, "studio")
+        click(child(tile, "saveAllButton"))
+        tryCompare(Notices, "text", "Queued 2 chats")
+        compare(downloads.jobs.count, 2)
+        compare(downloads.jobs.get(0).channel, "Night Studio")
+        click(child(tile, "saveAllButton"))
+        tryCompare(Notices, "text", "Nothing new to queue · 2 already in the queue")
+        compare(downloads.jobs.count, 2)
+
+        const subtitle = child(tile, "channelSubtitle")
+        compare(subtitle.text, "Live & recent streams")
+        click(child(tile, "watchOption"))
+        verify(tile.expanded, "the switch leaves the tile as it was")
+        verify(settings.favourites[0].watched)
+        verify(child(tile, "watchOption").checked)
+        // Watching starts with a round: both replays are in the queue, and the live stream is captured.
+        tryVerify(() => subtitle.text.startsWith("Checked "), 20000, subtitle.text)
+        verify(subtitle.text.endsWith(" · 1 live now"), subtitle.text)
+        tryCompare(live, "running", 1)
+        compare(live.captures[0].videoId, "stream")
+
+        click(child(tile, "watchOption"))
+        verify(!settings.favourites[0].watched)
+        compare(subtitle.text, "Live & recent streams")
     }
 
     // From the star button to a chat file on disk, as a user goes.
