@@ -49,26 +49,27 @@ LiveCapture::~LiveCapture()
     }
 }
 
-QList<LiveCaptureJob *> LiveCapture::captures() const
+QQmlListProperty<LiveCaptureJob> LiveCapture::captureList()
 {
-    QList<LiveCaptureJob *> jobs;
-    for (const QPointer<LiveCaptureJob> &job : m_jobs) {
-        if (job)
-            jobs.append(job);
-    }
-    return jobs;
+    return QQmlListProperty<LiveCaptureJob>(
+        this, &m_jobs, [](QQmlListProperty<LiveCaptureJob> *list) {
+            return static_cast<QList<LiveCaptureJob *> *>(list->data)->size();
+        },
+        [](QQmlListProperty<LiveCaptureJob> *list, qsizetype index) {
+            return static_cast<QList<LiveCaptureJob *> *>(list->data)->at(index);
+        });
 }
 
 int LiveCapture::running() const
 {
     return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(),
-                             [](const QPointer<LiveCaptureJob> &job) { return job && job->isLive(); }));
+                             [](const LiveCaptureJob *job) { return job->isLive(); }));
 }
 
 bool LiveCapture::isCapturing(const QString &videoId) const
 {
-    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&videoId](const QPointer<LiveCaptureJob> &job) {
-        return job && job->isLive() && job->videoId() == videoId;
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&videoId](const LiveCaptureJob *job) {
+        return job->isLive() && job->videoId() == videoId;
     });
 }
 
@@ -263,8 +264,8 @@ void LiveCapture::onLines(LiveCaptureJob *job, const QStringList &lines)
 void LiveCapture::tick()
 {
     bool live = false;
-    for (const QPointer<LiveCaptureJob> &job : std::as_const(m_jobs)) {
-        if (!job || !job->isLive())
+    for (LiveCaptureJob *job : std::as_const(m_jobs)) {
+        if (!job->isLive())
             continue;
         live = true;
         Run &run = m_runs[job];
@@ -306,8 +307,8 @@ QString LiveCapture::keepPartial(LiveCaptureJob *job)
 void LiveCapture::onProcessesClosed()
 {
     // Every yt-dlp has ended, and the app quits: what each capture got stays, before the event loop ends.
-    for (const QPointer<LiveCaptureJob> &job : std::as_const(m_jobs)) {
-        if (!job || !job->isLive())
+    for (LiveCaptureJob *job : std::as_const(m_jobs)) {
+        if (!job->isLive())
             continue;
         const QString kept = keepPartial(job);
         job->setPartial(true);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QQmlListProperty>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -30,7 +31,7 @@ class LiveCapture : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created once at start-up")
     // Newest first, ended ones until they are dismissed.
-    Q_PROPERTY(QList<LiveCaptureJob *> captures READ captures NOTIFY capturesChanged)
+    Q_PROPERTY(QQmlListProperty<LiveCaptureJob> captures READ captureList NOTIFY capturesChanged)
     Q_PROPERTY(int running READ running NOTIFY capturesChanged)
 
 public:
@@ -41,7 +42,8 @@ public:
                 QObject *parent = nullptr);
     ~LiveCapture() override;
 
-    QList<LiveCaptureJob *> captures() const;
+    QList<LiveCaptureJob *> captures() const { return m_jobs; }
+    QQmlListProperty<LiveCaptureJob> captureList();
     int running() const;
     // A capture of the video is live.
     bool isCapturing(const QString &videoId) const;
@@ -89,7 +91,7 @@ private:
     YtDlpLocator &m_locator;
     std::function<QString()> m_getOutputDir;
     std::function<QString()> m_getYtDlpPath;
-    QList<QPointer<LiveCaptureJob>> m_jobs;
+    QList<LiveCaptureJob *> m_jobs; // the service's until dismissed
     QHash<LiveCaptureJob *, Run> m_runs;
     QSet<QString> m_stopped;
     QTimer m_ticker;

@@ -37,12 +37,12 @@ TestCase {
             return !downloads.busy
         }, 20000, "the queue never went idle")
         downloads.clearFinished()
-        for (const capture of live.captures)
-            live.stop(capture)
+        for (let index = 0; index < live.captures.length; ++index)
+            live.stop(live.captures[index])
         tryVerify(() => live.running === 0, 20000, "a live capture never ended")
         tryVerify(() => {
-            for (const capture of live.captures)
-                live.dismiss(capture)
+            for (let index = live.captures.length - 1; index >= 0; --index)
+                live.dismiss(live.captures[index])
             return live.captures.length === 0
         }, 20000, "a live capture's chat was never converted")
         // The list read from the store follows it, so take the first entry until none is left.
@@ -527,6 +527,9 @@ TestCase {
 
     // The studio lists two replays, a live stream and an announced one.
     function test_savingAllReplaysAndWatching() {
+        // Earlier tests may have saved their chats; the library answers after what was asked before.
+        AppScope.library.remove("ok")
+        AppScope.library.remove("flood")
         save("studio", "Night Studio")
         const page = openPage().page
         const tile = openTile(page, "studio")

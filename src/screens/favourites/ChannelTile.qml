@@ -23,7 +23,6 @@ AppCard {
         watcher: AppScope.watcher
         channelId: tile.channel.channelId
     }
-    readonly property bool hasReplays: tile.listing.streams.some(stream => !stream.isLive && !stream.isUpcoming)
 
     signal removeClicked()
     signal watchToggled(bool watched)
@@ -206,7 +205,7 @@ AppCard {
 
             TextButton {
                 objectName: "saveAllButton"
-                visible: !tile.listing.loading && tile.listing.error === "" && tile.hasReplays
+                visible: !tile.listing.loading && tile.listing.error === "" && tile.listing.hasReplays
                 text: "Save all replays"
                 icon.name: "download"
                 onClicked: AppScope.archive.saveAll(tile.channel, tile.listing.streams)
