@@ -246,9 +246,9 @@ shot "favourites-$mode"
 xdotool type --delay 2 "@missing"
 xdotool key Return
 sleep 1.5
-# Over Add, the open tile's Refresh, Remove and its three Download buttons (the upcoming stream has
-# none) to the second tile.
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+# Over Add, the open tile's Watch, Refresh, Remove, Save all replays and its three Download buttons (the
+# upcoming stream has none) to the second tile.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
 shot "favourites-$mode-errors"
 SCRIPT

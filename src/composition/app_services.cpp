@@ -111,13 +111,17 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     m_watcher = std::make_unique<ChannelWatcher>(settings, *m_channels, *m_archive, downloads, *m_live, [&settings] {
         return std::chrono::milliseconds(std::chrono::minutes(settings.watchMinutes()));
     });
-    QObject::connect(&settings, &SettingsService::startAtLoginChanged, &settings, [&settings] {
+    const auto applyLoginStart = [&settings] {
         const auto failure = LoginStart::apply(settings.startAtLogin(), QCoreApplication::applicationFilePath());
         if (failure) {
             debugLog(u"LoginStart.apply failed: "_s + *failure);
             Notices::instance()->show(*failure);
         }
-    });
+    };
+    QObject::connect(&settings, &SettingsService::startAtLoginChanged, &settings, applyLoginStart);
+    // The entry names the program where it is now, also after an update moved it.
+    if (settings.startAtLogin())
+        applyLoginStart();
 
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get(),
                                          m_library.get(), m_archive.get(), m_watcher.get(), m_live.get());
