@@ -158,6 +158,18 @@ private Q_SLOTS:
         QVERIFY(first->isLive() && second->isLive());
     }
 
+    // A stream that cannot be captured says why, in yt-dlp's words made plain.
+    void failureSaysWhy()
+    {
+        LiveCaptureJob *job = m_live->start(watchUrl(u"private"_s), ChatOptions());
+        QVERIFY(job);
+        QVERIFY(waitUntilEnded(job));
+        QCOMPARE(job->state(), CaptureState::Failed);
+        QCOMPARE(job->errorText(), u"This video is private, so its chat cannot be downloaded."_s);
+        QVERIFY(job->outputFiles().isEmpty());
+        QCOMPARE(m_live->running(), 0);
+    }
+
     // Quitting ends every yt-dlp and keeps the raw chat captured so far, readable.
     void quitKeepsReadablePartial()
     {

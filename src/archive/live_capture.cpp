@@ -191,9 +191,11 @@ QCoro::Task<> LiveCapture::run(QPointer<LiveCaptureJob> job)
     }
     const QString kept = keepPartial(job);
     if (kept.isEmpty()) {
+        const QString failure = m_runs.value(job).failure;
         fail(job->stopRequested() ? u"Stopped before any chat was captured"_s
-                                  : u"yt-dlp ended before any chat was captured. See the stream's page: it may "
-                                    u"have ended or be private."_s);
+             : !failure.isEmpty()  ? failure
+                                   : u"yt-dlp ended before any chat was captured. See the stream's page: it may "
+                                     u"have ended or be private."_s);
         co_return;
     }
     job->setPartial(true);
@@ -201,6 +203,7 @@ QCoro::Task<> LiveCapture::run(QPointer<LiveCaptureJob> job)
     if (processes.isClosed()) {
         // Quitting: the captured chat stays as yt-dlp wrote it.
         job->setState(CaptureState::Done);
+        Q_EMIT capturesChanged();
         co_return;
     }
     job->setState(CaptureState::Converting);
@@ -258,6 +261,8 @@ void LiveCapture::onLines(LiveCaptureJob *job, const QStringList &lines)
             run.chatPath = *meaning.chatFile;
         if (meaning.title)
             job->setTitle(*meaning.title);
+        if (meaning.failure && !meaning.failure->reason.isEmpty())
+            run.failure = meaning.failure->reason;
     }
 }
 
@@ -307,6 +312,7 @@ QString LiveCapture::keepPartial(LiveCaptureJob *job)
 void LiveCapture::onProcessesClosed()
 {
     // Every yt-dlp has ended, and the app quits: what each capture got stays, before the event loop ends.
+    bool changed = false;
     for (LiveCaptureJob *job : std::as_const(m_jobs)) {
         if (!job->isLive())
             continue;
@@ -315,5 +321,8 @@ void LiveCapture::onProcessesClosed()
         job->setOutputFiles(kept.isEmpty() ? QStringList() : QStringList{kept});
         job->setState(kept.isEmpty() ? CaptureState::Failed : CaptureState::Done,
                       kept.isEmpty() ? u"Stopped before any chat was captured"_s : QString());
+        changed = true;
     }
+    if (changed)
+        Q_EMIT capturesChanged();
 }

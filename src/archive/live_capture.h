@@ -76,6 +76,7 @@ private:
         qint64 readOffset = 0;  // of the part file, counted so far
         QByteArray pending;     // a line not yet ended
         QString keptAs;         // the partial chat, once kept
+        QString failure;        // yt-dlp's newest error that explains something
         ConversionStop conversionStop;
     };
 
