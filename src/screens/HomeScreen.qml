@@ -80,8 +80,11 @@ Page {
             }
         }
 
-        // Live captures run beside the queue, so they have a section of their own above it.
-        ColumnLayout {
+        // Live captures run beside the queue, so they have a section of their own above it. A positioner
+        // rather than a layout: with a layout, Qt 6.4 crashed as the stack was destroyed after a card had come
+        // while the page lay under another one.
+        Column {
+            id: liveCaptures
             objectName: "liveCaptures"
             Layout.fillWidth: true
             visible: AppScope.live.captures.length > 0
@@ -96,7 +99,7 @@ Page {
                 model: AppScope.live.captures
                 delegate: LiveCaptureCard {
                     required property LiveCaptureJob modelData
-                    Layout.fillWidth: true
+                    width: parent ? parent.width : 0
                     capture: modelData
                     live: AppScope.live
                 }

@@ -37,14 +37,6 @@ TestCase {
             return !downloads.busy
         }, 20000, "the queue never went idle")
         downloads.clearFinished()
-        for (let index = 0; index < live.captures.length; ++index)
-            live.stop(live.captures[index])
-        tryVerify(() => live.running === 0, 20000, "a live capture never ended")
-        tryVerify(() => {
-            for (let index = live.captures.length - 1; index >= 0; --index)
-                live.dismiss(live.captures[index])
-            return live.captures.length === 0
-        }, 20000, "a live capture's chat was never converted")
         // The list read from the store follows it, so take the first entry until none is left.
         while (settings.favourites.length > 0)
             settings.removeFavourite(settings.favourites[0].channelId)
@@ -56,8 +48,26 @@ TestCase {
     }
 
     function cleanup() {
-        // No gated run outlives its test.
+        // No gated run outlives its test, nor a live capture that watching started.
         FakeYtDlp.release()
+        endLiveCaptures()
+        tryVerify(() => {
+            for (let row = downloads.jobs.count - 1; row >= 0; --row)
+                downloads.cancel(downloads.jobs.get(row))
+            return !downloads.busy
+        }, 20000, "the queue never went idle")
+    }
+
+    // Stops the live captures and takes their cards away once their chats are converted.
+    function endLiveCaptures() {
+        for (let index = 0; index < live.captures.length; ++index)
+            live.stop(live.captures[index])
+        tryVerify(() => live.running === 0, 20000, "a live capture never ended")
+        tryVerify(() => {
+            for (let index = live.captures.length - 1; index >= 0; --index)
+                live.dismiss(live.captures[index])
+            return live.captures.length === 0
+        }, 20000, "a live capture's chat was never converted")
     }
 
     function save(channelId, name) {
@@ -556,6 +566,7 @@ TestCase {
         click(child(tile, "watchOption"))
         verify(!settings.favourites[0].watched)
         compare(subtitle.text, "Live & recent streams")
+        endLiveCaptures()
     }
 
     // From the star button to a chat file on disk, as a user goes.
