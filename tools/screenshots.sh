@@ -31,8 +31,8 @@
 #   tools/screenshots.sh [OUT_DIR] watching   in each theme, after the watcher's first round over two watched
 #                                             channels (one lists a replay, a live stream and a replay not
 #                                             ready yet; the other cannot be listed): the home page with the
-#                                             live stream's capture card above the queue, then the favourites
-#                                             page with both watched tiles
+#                                             live stream's capture card above the queue, the favourites page
+#                                             with both watched tiles, then the capture stopped and kept
 #   tools/screenshots.sh [OUT_DIR] library    the Library page in each theme over four saved chats (made up
 #                                             here and added with quillory-library, with their channels in
 #                                             video details beside them): the chats with the channel filter,
@@ -269,6 +269,14 @@ sleep 1.5
 xdotool mousemove 1030 1230
 sleep 0.5
 shot "watching-$mode-favourites"
+# Back home, and Stop on the capture: its chat so far, converted and marked partial.
+xdotool mousemove 20 25 click 1
+sleep 1.5
+xdotool mousemove 893 491 click 1
+sleep 3
+xdotool mousemove 1030 1230
+sleep 0.5
+shot "watching-$mode-stopped"
 SCRIPT
     done
     ;;
