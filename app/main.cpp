@@ -1,3 +1,4 @@
+#include "archive/channel_watcher.h"
 #include "composition/app_services.h"
 #include "core/fonts.h"
 #include "platform/package_info.h"
@@ -56,5 +57,6 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(u"qrc:/qt/qml/Quillory/QuilloryApp.qml"_s));
+    services.watcher().start();
     return QGuiApplication::exec();
 }

@@ -1,11 +1,12 @@
 // Stands in for the app in quit_test.sh: the app's composition root and its handling of termination
-// signals, with a download (whose yt-dlp starts a process of its own) and a channel lookup of the fake
-// yt-dlp under way until something ends it.
+// signals, with a download (whose yt-dlp starts a process of its own), a live stream's capture and a channel
+// lookup of the fake yt-dlp under way until something ends it.
 //
 //     quit_probe HOME DOWNLOAD_FOLDER [idle]
 //
 // With "idle" it starts nothing and quits at once: a next start, which tidies up after one that was killed.
 
+#include "archive/live_capture.h"
 #include "composition/app_services.h"
 #include "platform/quit_signals.h"
 #include "services/channel_service.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     services.settings().setOutputDir(arguments.at(2));
     services.downloads().enqueue(u"https://www.youtube.com/watch?v=tree"_s,
                                  ChatOptions(ChatFormat::RawJson, false, false));
+    services.live().start(u"https://www.youtube.com/watch?v=stream"_s, ChatOptions(ChatFormat::RawJson, false, false));
     QCoro::Task<ChannelResolution> lookup = services.channels().resolveChannel(u"@gate"_s);
     return QGuiApplication::exec();
 }

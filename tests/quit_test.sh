@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Ends a stand-in for the app (quit_probe: the app's composition root and signal handling) while a download
-# and a channel lookup run in the fake yt-dlp, as a user's system would: SIGTERM at logout, SIGINT and SIGHUP
-# from a terminal, SIGKILL as a crash. Checks by process id that no yt-dlp, nor the process that the download's
-# yt-dlp started, outlives it and, when it could quit cleanly, that it did, leaving no partial chat behind.
+# Ends a stand-in for the app (quit_probe: the app's composition root and signal handling) while a download,
+# a live capture and a channel lookup run in the fake yt-dlp, as a user's system would: SIGTERM at logout,
+# SIGINT and SIGHUP from a terminal, SIGKILL as a crash. Checks by process id that no yt-dlp, nor the process
+# that the download's yt-dlp started, outlives it and, when it could quit cleanly, that it did, leaving no
+# partial download behind and the live chat captured so far in a readable file.
 # After the crash, a next start removes what the killed run left: its private working folder and its partial
-# chat, and nothing that it did not make.
+# chat, and nothing that it did not make (the live capture's chat stays, for a capture to go on in).
 set -u
 probe="$1"
 failures=0
@@ -23,15 +24,16 @@ for how in TERM INT HUP KILL; do
         XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
         "$probe" "$home" "$home/downloads" > "$home/out" 2>&1 &
     app=$!
-    # Both runs and the download's own process have started, and the download is writing its chat.
+    # The three runs and the download's own process have started, and the download and the capture are
+    # writing their chats.
     for _ in $(seq 300); do
         started=$(cat "$home/state/processes.txt" 2> /dev/null | wc -l)
-        [ "$started" -ge 3 ] && compgen -G "$home/downloads/*.part" > /dev/null && break
+        [ "$started" -ge 4 ] && [ "$(compgen -G "$home/downloads/*.part" | wc -l)" -ge 2 ] && break
         sleep 0.1
     done
     pids=$(grep -v $'\tchild$' "$home/state/processes.txt" 2>/dev/null | cut -f1)
     children=$(grep $'\tchild$' "$home/state/processes.txt" 2>/dev/null | cut -f1)
-    [ "$(echo $pids | wc -w)" -eq 2 ] || fail "$how: the runs did not start: $(cat "$home/out")"
+    [ "$(echo $pids | wc -w)" -eq 3 ] || fail "$how: the runs did not start: $(cat "$home/out")"
     [ "$(echo $children | wc -w)" -eq 1 ] || fail "$how: the download's yt-dlp started no process of its own"
 
     # (A shell starts background jobs with SIGINT ignored; the app's own handler takes it all the same.)
@@ -48,6 +50,10 @@ for how in TERM INT HUP KILL; do
     else
         [ "$code" -eq 0 ] || fail "$how: the app ended with $code instead of quitting: $(cat "$home/out")"
         compgen -G "$home/downloads/*.part" > /dev/null && fail "$how: a partial chat was left behind"
+        captured="$(compgen -G "$home/downloads/*\[stream\] (partial).live_chat.json" | head -n 1)"
+        [ -n "$captured" ] || fail "$how: the live chat captured so far was not kept"
+        [ -z "$captured" ] || python3 -c 'import json, sys; [json.loads(l) for l in open(sys.argv[1]) if l.strip()]' \
+            "$captured" || fail "$how: the live chat kept is not readable"
         [ -z "$(ls -A "$home/tmp")" ] || fail "$how: the private working folder was left behind"
         # Stopped by the app as it quit, not only by the system once it had gone.
         for pid in $pids; do
@@ -66,11 +72,14 @@ for how in TERM INT HUP KILL; do
         [ -n "$(ls -A "$home/tmp")" ] || fail "KILL: no working folder to remove at the next start"
         mkdir "$home/tmp/quillory-notmine"
         touch "$home/downloads/Other [abc].live_chat.json.part"
+        # A crash keeps the live chat captured so far as yt-dlp left it: a capture of that stream goes on in it.
+        live_part="$(cd "$home/downloads" && compgen -G "*\[stream\].live_chat.json.part")" \
+            || fail "KILL: the live chat captured so far was not kept"
         HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
             TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen "$probe" "$home" "$home/downloads" idle > "$home/next" 2>&1 \
             || fail "KILL: the next start failed: $(cat "$home/next")"
         [ "$(ls -A "$home/tmp")" = quillory-notmine ] || fail "KILL: the next start left in tmp: $(ls -A "$home/tmp")"
-        [ "$(ls -A "$home/downloads")" = "Other [abc].live_chat.json.part" ] \
+        [ "$(ls -A "$home/downloads")" = "$(printf '%s\n' "Other [abc].live_chat.json.part" "$live_part" | sort)" ] \
             || fail "KILL: the next start left in the downloads: $(ls -A "$home/downloads")"
         [ -z "$(ls -A "$home/data/Pelmar/Quillory/runs" 2> /dev/null)" ] || fail "KILL: the run's record stayed"
     fi

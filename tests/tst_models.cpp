@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         const FavouriteChannel channel(u"UC1"_s, u"Name \"quoted\", ünï"_s, u"https://x/c"_s);
         QCOMPARE(channel.toJsonText(),
-                 u"{\"channelId\":\"UC1\",\"name\":\"Name \\\"quoted\\\", ünï\",\"channelUrl\":\"https://x/c\"}"_s);
+                 u"{\"channelId\":\"UC1\",\"name\":\"Name \\\"quoted\\\", ünï\",\"channelUrl\":\"https://x/c\",\"watched\":false}"_s);
         QCOMPARE(channel.streamsUrl(), u"https://www.youtube.com/channel/UC1/streams"_s);
 
         const auto back = FavouriteChannel::fromJson(QJsonDocument::fromJson(channel.toJsonText().toUtf8()).object());
@@ -225,6 +225,14 @@ private Q_SLOTS:
         QCOMPARE(noName->channelUrl(), QString());
 
         QVERIFY(!FavouriteChannel::fromJson(QJsonDocument::fromJson(R"({"channelId":5})").object()));
+
+        // Stored before watching existed: not watched. A watched one comes back watched.
+        QVERIFY(!noName->watched());
+        const FavouriteChannel watched = channel.withWatched(true);
+        QVERIFY(watched.toJsonText().endsWith(u",\"watched\":true}"_s));
+        const auto watchedBack = FavouriteChannel::fromJson(QJsonDocument::fromJson(watched.toJsonText().toUtf8()).object());
+        QVERIFY(watchedBack && watchedBack->watched());
+        QVERIFY(!FavouriteChannel::fromJson(QJsonDocument::fromJson(R"({"channelId":"UC3","watched":"yes"})").object()));
     }
 
     // Each letter is a channel id; a channel keeps its row (and its tile) while the list changes around it.

@@ -1,6 +1,7 @@
 #include "composition/app_services.h"
 #include "core/notices.h"
 #include "pelmar_design/pelmar_theme_service.h"
+#include "platform/login_start.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,10 +192,76 @@ private Q_SLOTS:
         QVERIFY(settings.isFavourite(u"UC1"_s));
         QVERIFY(!settings.isFavourite(u"uc1"_s));
         QCOMPARE(stored().value(u"favourite_channels"_s).toArray(),
-                 QJsonArray{u"{\"channelId\":\"UC1\",\"name\":\"One\",\"channelUrl\":\"u1\"}"_s});
+                 QJsonArray{u"{\"channelId\":\"UC1\",\"name\":\"One\",\"channelUrl\":\"u1\",\"watched\":false}"_s});
 
         settings.removeFavourite(u"absent"_s);
         QCOMPARE(favourites.count(), 2);
+    }
+
+    // Watching: the interval stays within its bounds, also as stored by hand; a favourite's switch is stored
+    // with it; starting at login is off until turned on.
+    void watchingSettings_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("none") << QJsonValue(QJsonValue::Undefined) << 15;
+        QTest::newRow("within") << QJsonValue(40) << 40;
+        QTest::newRow("too short") << QJsonValue(1) << 5;
+        QTest::newRow("too long") << QJsonValue(600) << 120;
+    }
+    void watchingSettings()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(int, minutes);
+        QDir().mkpath(m_dir.filePath(u"prefs"_s));
+        QJsonObject object{{u"favourite_channels"_s, QJsonArray{u"{\"channelId\":\"UC1\",\"name\":\"One\"}"_s}}};
+        if (!stored.isUndefined())
+            object.insert(u"watch_interval_minutes"_s, stored);
+        writeFile(QJsonDocument(object).toJson());
+        PreferenceStore store(m_path);
+        SettingsService settings(store);
+        settings.init();
+        QCOMPARE(settings.watchMinutes(), minutes);
+        QVERIFY(!settings.startAtLogin());
+        QVERIFY(!settings.favourites().constFirst().watched());
+
+        QSignalSpy favourites(&settings, &SettingsService::favouritesChanged);
+        settings.setWatched(u"UC1"_s, true);
+        settings.setWatched(u"UC1"_s, true);
+        QCOMPARE(favourites.count(), 1);
+        settings.setWatchMinutes(7);
+        settings.setStartAtLogin(true);
+        PreferenceStore again(m_path);
+        SettingsService reloaded(again);
+        reloaded.init();
+        QVERIFY(reloaded.favourites().constFirst().watched());
+        QCOMPARE(reloaded.watchMinutes(), 7);
+        QVERIFY(reloaded.startAtLogin());
+    }
+
+    // The autostart entry runs this program whatever its path holds, and goes when turned off.
+    void loginStartEntry()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the entry in the registry");
+#else
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+        const auto restore = qScopeGuard([&config] { qputenv("XDG_CONFIG_HOME", config); });
+        const QString entry = m_dir.filePath(u"config/autostart/com.pelmar.Quillory.desktop"_s);
+        QCOMPARE(LoginStart::entryPath(), entry);
+
+        const QString program = u"/opt/My \"Apps\" $HOME 100%/quillory"_s;
+        QCOMPARE(LoginStart::apply(true, program), std::nullopt);
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.startsWith(u"[Desktop Entry]\nType=Application\n"_s));
+        QVERIFY2(text.contains(u"\nExec=\"/opt/My \\\\\"Apps\\\\\" \\\\$HOME 100%%/quillory\"\n"_s), qPrintable(text));
+        QCOMPARE(LoginStart::apply(false, program), std::nullopt);
+        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(LoginStart::apply(false, program), std::nullopt);
+#endif
     }
 
     // Whatever a path comes from (a dialog, a known folder, a file written by an older version), the

@@ -28,6 +28,11 @@
 #                                             with the keyboard: a saved channel's tile open on its live
 #                                             and replay streams, then an add that failed and a tile
 #                                             whose listing failed
+#   tools/screenshots.sh [OUT_DIR] watching   in each theme, after the watcher's first round over two watched
+#                                             channels (one lists a replay, a live stream and a replay not
+#                                             ready yet; the other cannot be listed): the home page with the
+#                                             live stream's capture card above the queue, the favourites page
+#                                             with both watched tiles, then the capture stopped and kept
 #   tools/screenshots.sh [OUT_DIR] library    the Library page in each theme over four saved chats (made up
 #                                             here and added with quillory-library, with their channels in
 #                                             video details beside them): the chats with the channel filter,
@@ -241,11 +246,37 @@ shot "favourites-$mode"
 xdotool type --delay 2 "@missing"
 xdotool key Return
 sleep 1.5
-# Over Add, the open tile's Refresh, Remove and its three Download buttons (the upcoming stream has
-# none) to the second tile.
-xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+# Over Add, the open tile's Watch, Refresh, Remove, Save all replays and its three Download buttons (the
+# upcoming stream has none) to the second tile.
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
 shot "favourites-$mode-errors"
+SCRIPT
+    done
+    ;;
+watching)
+    for mode in light dark classic highContrast; do
+        watchlist='{\"channelId\":\"watchlist\",\"name\":\"Night Studio\",\"channelUrl\":\"\",\"watched\":true}'
+        broken='{\"channelId\":\"broken\",\"name\":\"Community Radio\",\"channelUrl\":\"\",\"watched\":true}'
+        scratch_home "$mode" "$fake_ytdlp,\"favourite_channels\":[\"$watchlist\",\"$broken\"]"
+        drive_app <<'SCRIPT'
+# The first round starts ten seconds after the app; the live capture counts its messages once a second.
+sleep 14
+xdotool mousemove 1030 1230
+shot "watching-$mode-home"
+xdotool mousemove 902 41 click 1
+sleep 1.5
+xdotool mousemove 1030 1230
+sleep 0.5
+shot "watching-$mode-favourites"
+# Back home, and Stop on the capture: its chat so far, converted and marked partial.
+xdotool mousemove 20 25 click 1
+sleep 1.5
+xdotool mousemove 893 491 click 1
+sleep 3
+xdotool mousemove 1030 1230
+sleep 0.5
+shot "watching-$mode-stopped"
 SCRIPT
     done
     ;;
@@ -370,7 +401,7 @@ SCRIPT
     done
     ;;
 *)
-    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|engine|help|favourites|library|folders|advice|keyboard]" >&2
+    echo "usage: $0 [OUT_DIR] [app|gallery|updates|settings|engine|help|favourites|watching|library|folders|advice|keyboard]" >&2
     exit 2
     ;;
 esac

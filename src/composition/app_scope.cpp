@@ -7,13 +7,17 @@
 static AppScope *s_instance = nullptr;
 
 AppScope::AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
-                   YtDlpLocator *locator, ChatLibrary *library, QObject *parent)
+                   YtDlpLocator *locator, ChatLibrary *library, ChannelArchive *archive, ChannelWatcher *watcher,
+                   LiveCapture *live, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_downloads(downloads)
     , m_channels(channels)
     , m_locator(locator)
     , m_library(library)
+    , m_archive(archive)
+    , m_watcher(watcher)
+    , m_live(live)
 {
     Q_ASSERT(!s_instance);
     s_instance = this;

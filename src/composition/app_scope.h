@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "archive/channel_archive.h"
+#include "archive/channel_watcher.h"
+#include "archive/live_capture.h"
 #include "library/chat_library.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
@@ -23,10 +26,14 @@ class AppScope : public QObject
     Q_PROPERTY(ChannelService *channels READ channels CONSTANT)
     Q_PROPERTY(YtDlpLocator *locator READ locator CONSTANT)
     Q_PROPERTY(ChatLibrary *library READ library CONSTANT)
+    Q_PROPERTY(ChannelArchive *archive READ archive CONSTANT)
+    Q_PROPERTY(ChannelWatcher *watcher READ watcher CONSTANT)
+    Q_PROPERTY(LiveCapture *live READ live CONSTANT)
 
 public:
     AppScope(SettingsService *settings, DownloadService *downloads, ChannelService *channels,
-             YtDlpLocator *locator, ChatLibrary *library, QObject *parent = nullptr);
+             YtDlpLocator *locator, ChatLibrary *library, ChannelArchive *archive, ChannelWatcher *watcher,
+             LiveCapture *live, QObject *parent = nullptr);
     ~AppScope() override;
 
     // The scope that QML sees; AppServices creates it before any page is loaded.
@@ -38,6 +45,9 @@ public:
     ChannelService *channels() const { return m_channels; }
     YtDlpLocator *locator() const { return m_locator; }
     ChatLibrary *library() const { return m_library; }
+    ChannelArchive *archive() const { return m_archive; }
+    ChannelWatcher *watcher() const { return m_watcher; }
+    LiveCapture *live() const { return m_live; }
 
 private:
     SettingsService *m_settings;
@@ -45,4 +55,7 @@ private:
     ChannelService *m_channels;
     YtDlpLocator *m_locator;
     ChatLibrary *m_library;
+    ChannelArchive *m_archive;
+    ChannelWatcher *m_watcher;
+    LiveCapture *m_live;
 };

@@ -1,5 +1,8 @@
 #include "app_services.h"
 
+#include "archive/channel_archive.h"
+#include "archive/channel_watcher.h"
+#include "archive/live_capture.h"
 #include "composition/app_scope.h"
 #include "core/debug_log.h"
 #include "core/notices.h"
@@ -8,6 +11,7 @@
 #include "pelmar_design/pelmar_theme_service.h"
 #include "pelmar_update_checker/update_service.h"
 #include "platform/known_folders.h"
+#include "platform/login_start.h"
 #include "services/channel_service.h"
 #include "services/download_service.h"
 #include "services/settings_service.h"
@@ -98,8 +102,29 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     QObject::connect(&downloads, &DownloadService::busyChanged, &updateService, reportBusy);
     reportBusy();
 
+    // A channel's past streams in one go, and the watched channels' new ones by themselves; the library
+    // decides what is saved already.
+    m_archive = std::make_unique<ChannelArchive>(downloads, *m_library, [&settings] { return settings.options(); });
+    m_live = std::make_unique<LiveCapture>(
+        *m_locator, [&settings] { return settings.outputDir(); }, [&settings] { return settings.ytDlpPath(); });
+    QObject::connect(m_live.get(), &LiveCapture::chatSaved, m_library.get(), &ChatLibrary::addSaved);
+    m_watcher = std::make_unique<ChannelWatcher>(settings, *m_channels, *m_archive, downloads, *m_live, [&settings] {
+        return std::chrono::milliseconds(std::chrono::minutes(settings.watchMinutes()));
+    });
+    const auto applyLoginStart = [&settings] {
+        const auto failure = LoginStart::apply(settings.startAtLogin(), QCoreApplication::applicationFilePath());
+        if (failure) {
+            debugLog(u"LoginStart.apply failed: "_s + *failure);
+            Notices::instance()->show(*failure);
+        }
+    };
+    QObject::connect(&settings, &SettingsService::startAtLoginChanged, &settings, applyLoginStart);
+    // The entry names the program where it is now, also after an update moved it.
+    if (settings.startAtLogin())
+        applyLoginStart();
+
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get(),
-                                         m_library.get());
+                                         m_library.get(), m_archive.get(), m_watcher.get(), m_live.get());
 
     // Before any page can ask for a download: one that comes meanwhile waits for a newer built-in copy.
     if (keepYtDlpCurrent)

@@ -10,6 +10,9 @@
 #include <optional>
 
 class AppScope;
+class ChannelArchive;
+class ChannelWatcher;
+class LiveCapture;
 class ChannelService;
 class ChatLibrary;
 class DownloadService;
@@ -42,6 +45,10 @@ public:
     ChannelService &channels() const { return *m_channels; }
     ChatLibrary &library() const { return *m_library; }
     YtDlpAutoUpdate &ytDlpUpdates() const { return *m_ytDlpUpdates; }
+    ChannelArchive &archive() const { return *m_archive; }
+    // Its rounds start when the app says so: tests and benchmarks go without.
+    ChannelWatcher &watcher() const { return *m_watcher; }
+    LiveCapture &live() const { return *m_live; }
 
 private:
     PreferenceStore m_preferences;
@@ -54,5 +61,8 @@ private:
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<ChannelService> m_channels;
     std::unique_ptr<ChatLibrary> m_library;
+    std::unique_ptr<ChannelArchive> m_archive;
+    std::unique_ptr<LiveCapture> m_live;
+    std::unique_ptr<ChannelWatcher> m_watcher;
     std::unique_ptr<AppScope> m_scope;
 };

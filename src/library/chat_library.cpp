@@ -314,6 +314,22 @@ QCoro::Task<LibrarySearchPage> ChatLibrary::search(LibraryQuery query, int limit
     co_return page;
 }
 
+QCoro::Task<QSet<QString>> ChatLibrary::heldAmong(QStringList keys)
+{
+    auto asking = onThread<QSet<QString>>([keys](ChatStore &store) {
+        QSet<QString> held;
+        for (const QString &key : keys) {
+            if (store.contains(key))
+                held.insert(key);
+        }
+        return held;
+    });
+    const Outcome<QSet<QString>> held = co_await asking;
+    if (held.error)
+        debugLog(u"ChatLibrary.heldAmong failed: "_s + *held.error);
+    co_return held.value;
+}
+
 QCoro::Task<> ChatLibrary::settled()
 {
     auto waiting = onThread<bool>([](ChatStore &) { return true; });

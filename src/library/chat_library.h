@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -74,6 +75,8 @@ public:
                   std::shared_ptr<const ChatMessageBatch> messages, const QString &channel = {});
     // The first hits of a query, at most limit of them; the search ends early once stop is set.
     QCoro::Task<LibrarySearchPage> search(LibraryQuery query, int limit, std::shared_ptr<std::atomic<bool>> stop);
+    // Which of these keys (video ids) the library holds. Answers none when the library cannot be read.
+    QCoro::Task<QSet<QString>> heldAmong(QStringList keys);
     // Every pending change has been written: for tests and the benchmark.
     QCoro::Task<> settled();
 

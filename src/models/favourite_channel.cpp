@@ -21,11 +21,20 @@ QString toPrefs(FavouritePickAction::Value action)
 
 } // namespace FavouritePickActionX
 
-FavouriteChannel::FavouriteChannel(const QString &channelId, const QString &name, const QString &channelUrl)
+FavouriteChannel::FavouriteChannel(const QString &channelId, const QString &name, const QString &channelUrl,
+                                   bool watched)
     : m_channelId(channelId)
     , m_name(name)
     , m_channelUrl(channelUrl)
+    , m_watched(watched)
 {
+}
+
+FavouriteChannel FavouriteChannel::withWatched(bool watched) const
+{
+    FavouriteChannel channel = *this;
+    channel.m_watched = watched;
+    return channel;
 }
 
 QString FavouriteChannel::streamsUrl() const
@@ -37,7 +46,8 @@ QJsonObject FavouriteChannel::toJson() const
 {
     return {{QStringLiteral("channelId"), m_channelId},
             {QStringLiteral("name"), m_name},
-            {QStringLiteral("channelUrl"), m_channelUrl}};
+            {QStringLiteral("channelUrl"), m_channelUrl},
+            {QStringLiteral("watched"), m_watched}};
 }
 
 QString FavouriteChannel::toJsonText() const
@@ -47,8 +57,9 @@ QString FavouriteChannel::toJsonText() const
         const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
         return QString::fromUtf8(array.mid(1, array.size() - 2));
     };
-    return QStringLiteral("{\"channelId\":%1,\"name\":%2,\"channelUrl\":%3}")
-        .arg(quoted(m_channelId), quoted(m_name), quoted(m_channelUrl));
+    return QStringLiteral("{\"channelId\":%1,\"name\":%2,\"channelUrl\":%3,\"watched\":%4}")
+        .arg(quoted(m_channelId), quoted(m_name), quoted(m_channelUrl),
+             m_watched ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 std::optional<FavouriteChannel> FavouriteChannel::fromJson(const QJsonObject &object)
@@ -62,5 +73,8 @@ std::optional<FavouriteChannel> FavouriteChannel::fromJson(const QJsonObject &ob
         else if (!value.isNull() && !value.isUndefined())
             return std::nullopt;
     }
-    return FavouriteChannel(fields[0], fields[1], fields[2]);
+    const QJsonValue watched = object.value(QLatin1String("watched"));
+    if (!watched.isBool() && !watched.isNull() && !watched.isUndefined())
+        return std::nullopt;
+    return FavouriteChannel(fields[0], fields[1], fields[2], watched.toBool(false));
 }

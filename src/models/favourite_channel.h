@@ -27,24 +27,29 @@ class FavouriteChannel
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString channelUrl READ channelUrl CONSTANT)
     Q_PROPERTY(QString streamsUrl READ streamsUrl CONSTANT)
+    // Its new streams are saved by themselves while the app runs.
+    Q_PROPERTY(bool watched READ watched CONSTANT)
 
 public:
     FavouriteChannel() = default;
-    FavouriteChannel(const QString &channelId, const QString &name, const QString &channelUrl);
+    FavouriteChannel(const QString &channelId, const QString &name, const QString &channelUrl, bool watched = false);
 
     QString channelId() const { return m_channelId; }
     QString name() const { return m_name; }
     QString channelUrl() const { return m_channelUrl; }
     QString streamsUrl() const;
+    bool watched() const { return m_watched; }
+    FavouriteChannel withWatched(bool watched) const;
 
     QJsonObject toJson() const;
-    // The stored form: compact, keys in the order channelId, name, channelUrl.
+    // The stored form: compact, keys in the order channelId, name, channelUrl, watched.
     QString toJsonText() const;
-    // Missing or null keys read as ""; a key of any other kind makes the object unreadable.
+    // Missing or null keys read as "" (watched as false); a key of any other kind makes the object unreadable.
     static std::optional<FavouriteChannel> fromJson(const QJsonObject &object);
 
 private:
     QString m_channelId;
     QString m_name;
     QString m_channelUrl;
+    bool m_watched = false;
 };

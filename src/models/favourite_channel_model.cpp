@@ -5,7 +5,8 @@
 namespace {
 bool sameRecord(const FavouriteChannel &a, const FavouriteChannel &b)
 {
-    return a.channelId() == b.channelId() && a.name() == b.name() && a.channelUrl() == b.channelUrl();
+    return a.channelId() == b.channelId() && a.name() == b.name() && a.channelUrl() == b.channelUrl()
+        && a.watched() == b.watched();
 }
 } // namespace
 

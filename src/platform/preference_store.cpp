@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 PreferenceError::PreferenceError(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -102,6 +104,17 @@ std::optional<bool> PreferenceStore::boolean(const QString &key) const
     return value.toBool();
 }
 
+std::optional<int> PreferenceStore::integer(const QString &key) const
+{
+    const QJsonValue value = valueOf(key);
+    if (value.isUndefined())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != std::trunc(number) || std::abs(number) > std::numeric_limits<int>::max())
+        throw wrongKind(key, "a whole number");
+    return int(number);
+}
+
 std::optional<QStringList> PreferenceStore::textList(const QString &key) const
 {
     const QJsonValue value = valueOf(key);
@@ -124,6 +137,11 @@ void PreferenceStore::setText(const QString &key, const QString &value)
 }
 
 void PreferenceStore::setBoolean(const QString &key, bool value)
+{
+    write(key, value);
+}
+
+void PreferenceStore::setInteger(const QString &key, int value)
 {
     write(key, value);
 }

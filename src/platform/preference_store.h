@@ -44,11 +44,14 @@ public:
 
     std::optional<QString> text(const QString &key) const;
     std::optional<bool> boolean(const QString &key) const;
+    // A whole number; a number with a fraction is not one.
+    std::optional<int> integer(const QString &key) const;
     std::optional<QStringList> textList(const QString &key) const;
 
     // Each write replaces the whole file atomically. Throws PreferenceError when it cannot.
     void setText(const QString &key, const QString &value);
     void setBoolean(const QString &key, bool value);
+    void setInteger(const QString &key, int value);
     void setTextList(const QString &key, const QStringList &value);
 
 private:

@@ -53,6 +53,12 @@ SimplePage {
         Notices.offer("Removed " + channel.name, "Undo", settings, "undoRemoveFavourite")
     }
 
+    function setWatched(channel, watched) {
+        settings.setWatched(channel.channelId, watched)
+        // A newly watched channel is looked at now rather than at the next round.
+        if (watched)
+            AppScope.watcher.checkNow()
+    }
     function pickStream(stream, channel) {
         // A second tap while the page closes must not queue the stream twice.
         if (!open)
@@ -111,6 +117,7 @@ SimplePage {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 14
                 onRemoveClicked: root.removeChannel(channel)
+                onWatchToggled: watched => root.setWatched(channel, watched)
                 onStreamPicked: stream => root.pickStream(stream, channel)
             }
         }

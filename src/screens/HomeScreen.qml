@@ -80,6 +80,32 @@ Page {
             }
         }
 
+        // Live captures run beside the queue, so they have a section of their own above it. A positioner
+        // rather than a layout: with a layout, Qt 6.4 crashed as the stack was destroyed after a card had come
+        // while the page lay under another one.
+        Column {
+            id: liveCaptures
+            objectName: "liveCaptures"
+            Layout.fillWidth: true
+            visible: AppScope.live.captures.length > 0
+            spacing: 12
+
+            Label {
+                text: "Live chats"
+                font: Theme.titleMedium
+                color: Theme.onSurface
+            }
+            Repeater {
+                model: AppScope.live.captures
+                delegate: LiveCaptureCard {
+                    required property LiveCaptureJob modelData
+                    width: parent ? parent.width : 0
+                    capture: modelData
+                    live: AppScope.live
+                }
+            }
+        }
+
         DownloadQueue {
             Layout.fillWidth: true
             downloads: root.downloads

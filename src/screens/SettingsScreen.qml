@@ -107,6 +107,51 @@ SimplePage {
         }
 
         AppCard {
+            objectName: "watchingCard"
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                spacing: 8
+
+                SectionTitle {
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 8
+                    title: "Watched channels"
+                    description: "While Quillory runs, it looks at the channels you watch and saves the chats of their new streams."
+                }
+                RowLayout {
+                    spacing: 12
+                    Label {
+                        text: "Check every"
+                        font: Theme.bodyMedium
+                        color: Theme.onSurface
+                    }
+                    SpinBox {
+                        id: watchMinutes
+                        objectName: "watchMinutes"
+                        from: page.settings.minWatchMinutes
+                        to: page.settings.maxWatchMinutes
+                        editable: true
+                        value: page.settings.watchMinutes
+                        Accessible.name: "Minutes between checks"
+                        onValueModified: page.settings.setWatchMinutes(value)
+                    }
+                    Label {
+                        text: "minutes"
+                        font: Theme.bodyMedium
+                        color: Theme.onSurface
+                    }
+                }
+                CheckOption {
+                    objectName: "startAtLoginOption"
+                    text: "Start Quillory when I log in"
+                    checked: page.settings.startAtLogin
+                    onToggled: value => page.settings.setStartAtLogin(value)
+                }
+            }
+        }
+
+        AppCard {
             objectName: "appearanceCard"
             Layout.fillWidth: true
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,8 @@ const QString pickActionKey = u"favourite_pick_action"_s;
 const QString favouritesKey = u"favourite_channels"_s;
 const QString ytDlpAutoUpdateKey = u"ytdlp_auto_update"_s;
 const QString ytDlpUpdateTriedKey = u"ytdlp_update_tried"_s;
+const QString watchMinutesKey = u"watch_interval_minutes"_s;
+const QString startAtLoginKey = u"start_at_login"_s;
 
 // Paths are shown and joined as the platform writes them, whether they come from the store, a known folder
 // (which Qt gives with "/" on Windows too) or a dialog; otherwise "C:/Users/Ann" and "C:\Users\Ann" meet
@@ -69,6 +72,18 @@ void SettingsService::init()
         Q_EMIT ytDlpAutoUpdateChanged();
     }
     m_ytDlpUpdateTried = QDateTime::fromString(m_store->text(ytDlpUpdateTriedKey).value_or(QString()), Qt::ISODate);
+
+    const int minutes = std::clamp(m_store->integer(watchMinutesKey).value_or(defaultWatchMinutes), minWatchMinutes,
+                                   maxWatchMinutes);
+    if (minutes != m_watchMinutes) {
+        m_watchMinutes = minutes;
+        Q_EMIT watchMinutesChanged();
+    }
+    const bool atLogin = m_store->boolean(startAtLoginKey).value_or(false);
+    if (atLogin != m_startAtLogin) {
+        m_startAtLogin = atLogin;
+        Q_EMIT startAtLoginChanged();
+    }
 }
 
 QString SettingsService::defaultOutputDir()
@@ -163,6 +178,25 @@ void SettingsService::setYtDlpUpdateTried(const QDateTime &when)
     persist([&](PreferenceStore &store) { store.setText(ytDlpUpdateTriedKey, m_ytDlpUpdateTried.toString(Qt::ISODate)); });
 }
 
+void SettingsService::setWatchMinutes(int minutes)
+{
+    minutes = std::clamp(minutes, minWatchMinutes, maxWatchMinutes);
+    if (minutes == m_watchMinutes)
+        return;
+    m_watchMinutes = minutes;
+    Q_EMIT watchMinutesChanged();
+    persist([&](PreferenceStore &store) { store.setInteger(watchMinutesKey, minutes); });
+}
+
+void SettingsService::setStartAtLogin(bool on)
+{
+    if (on == m_startAtLogin)
+        return;
+    m_startAtLogin = on;
+    Q_EMIT startAtLoginChanged();
+    persist([&](PreferenceStore &store) { store.setBoolean(startAtLoginKey, on); });
+}
+
 bool SettingsService::isFavourite(const QString &channelId) const
 {
     return std::any_of(m_favourites.cbegin(), m_favourites.cend(),
@@ -197,6 +231,21 @@ void SettingsService::undoRemoveFavourite()
     if (isFavourite(channel.channelId()))
         return;
     m_favourites.insert(std::min(place, m_favourites.size()), channel);
+    Q_EMIT favouritesChanged();
+    persistFavourites();
+}
+
+void SettingsService::setWatched(const QString &channelId, bool watched)
+{
+    bool changed = false;
+    for (FavouriteChannel &channel : m_favourites) {
+        if (channel.channelId() == channelId && channel.watched() != watched) {
+            channel = channel.withWatched(watched);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
     Q_EMIT favouritesChanged();
     persistFavourites();
 }

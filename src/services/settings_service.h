@@ -26,8 +26,18 @@ class SettingsService : public QObject
     Q_PROPERTY(FavouritePickAction::Value pickAction READ pickAction WRITE setPickAction NOTIFY pickActionChanged)
     // Keep the built-in yt-dlp up to date from yt-dlp's release; on unless the user turned it off.
     Q_PROPERTY(bool ytDlpAutoUpdate READ ytDlpAutoUpdate WRITE setYtDlpAutoUpdate NOTIFY ytDlpAutoUpdateChanged)
+    // Minutes between two rounds over the watched channels, minWatchMinutes to maxWatchMinutes.
+    Q_PROPERTY(int watchMinutes READ watchMinutes WRITE setWatchMinutes NOTIFY watchMinutesChanged)
+    Q_PROPERTY(int minWatchMinutes READ minWatchMinutesValue CONSTANT)
+    Q_PROPERTY(int maxWatchMinutes READ maxWatchMinutesValue CONSTANT)
+    // The app starts when the user logs in; off unless the user turned it on.
+    Q_PROPERTY(bool startAtLogin READ startAtLogin WRITE setStartAtLogin NOTIFY startAtLoginChanged)
 
 public:
+    static constexpr int minWatchMinutes = 5;
+    static constexpr int maxWatchMinutes = 120;
+    static constexpr int defaultWatchMinutes = 15;
+
     explicit SettingsService(PreferenceStore &store, QObject *parent = nullptr);
 
     // Opens the store and loads every setting in order. Throws PreferenceError; the settings
@@ -40,6 +50,10 @@ public:
     QList<FavouriteChannel> favourites() const { return m_favourites; }
     FavouritePickAction::Value pickAction() const { return m_pickAction; }
     bool ytDlpAutoUpdate() const { return m_ytDlpAutoUpdate; }
+    int watchMinutes() const { return m_watchMinutes; }
+    int minWatchMinutesValue() const { return minWatchMinutes; }
+    int maxWatchMinutesValue() const { return maxWatchMinutes; }
+    bool startAtLogin() const { return m_startAtLogin; }
     // When the built-in yt-dlp last looked for a newer release (UTC); invalid before the first time.
     QDateTime ytDlpUpdateTried() const { return m_ytDlpUpdateTried; }
 
@@ -51,12 +65,16 @@ public:
     Q_INVOKABLE void setPickAction(FavouritePickAction::Value action);
     Q_INVOKABLE void setYtDlpAutoUpdate(bool on);
     void setYtDlpUpdateTried(const QDateTime &when);
+    // Kept within minWatchMinutes and maxWatchMinutes.
+    Q_INVOKABLE void setWatchMinutes(int minutes);
+    Q_INVOKABLE void setStartAtLogin(bool on);
 
     Q_INVOKABLE bool isFavourite(const QString &channelId) const;
     Q_INVOKABLE void addFavourite(const FavouriteChannel &channel);
     Q_INVOKABLE void removeFavourite(const QString &channelId);
     // Puts the channel that removeFavourite took away last back in its place, unless it is back already.
     Q_INVOKABLE void undoRemoveFavourite();
+    Q_INVOKABLE void setWatched(const QString &channelId, bool watched);
 
     static QString defaultOutputDir();
 
@@ -67,6 +85,8 @@ Q_SIGNALS:
     void favouritesChanged();
     void pickActionChanged();
     void ytDlpAutoUpdateChanged();
+    void watchMinutesChanged();
+    void startAtLoginChanged();
 
 private:
     QList<FavouriteChannel> loadFavourites() const;
@@ -87,4 +107,6 @@ private:
     FavouritePickAction::Value m_pickAction = FavouritePickAction::DownloadNow;
     bool m_ytDlpAutoUpdate = true;
     QDateTime m_ytDlpUpdateTried;
+    int m_watchMinutes = defaultWatchMinutes;
+    bool m_startAtLogin = false;
 };

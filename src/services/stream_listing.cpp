@@ -41,3 +41,9 @@ QCoro::Task<> StreamListing::finish(QCoro::Task<QList<ChannelStream>> listing)
     Q_EMIT changed();
     Q_EMIT finished();
 }
+
+bool StreamListing::hasReplays() const
+{
+    return std::any_of(m_streams.cbegin(), m_streams.cend(),
+                       [](const ChannelStream &stream) { return !stream.isLive() && !stream.isUpcoming(); });
+}

@@ -25,6 +25,8 @@ class StreamListing : public QObject
     Q_PROPERTY(QList<ChannelStream> streams READ streams NOTIFY changed)
     // Some listing has succeeded: an empty streams then means the channel has none.
     Q_PROPERTY(bool listed READ listed NOTIFY changed)
+    // Some stream listed is over, neither live nor announced: its chat can be saved as a replay.
+    Q_PROPERTY(bool hasReplays READ hasReplays NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -33,6 +35,7 @@ public:
     QString error() const { return m_error; }
     QList<ChannelStream> streams() const { return m_streams; }
     bool listed() const { return m_listed; }
+    bool hasReplays() const;
 
     // Does nothing while a listing runs.
     Q_INVOKABLE void load(const FavouriteChannel &channel);

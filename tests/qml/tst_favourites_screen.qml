@@ -16,6 +16,7 @@ TestCase {
 
     readonly property SettingsService settings: AppScope.settings
     readonly property DownloadService downloads: AppScope.downloads
+    readonly property LiveCapture live: AppScope.live
 
     Component {
         id: stackComponent
@@ -47,8 +48,26 @@ TestCase {
     }
 
     function cleanup() {
-        // No gated run outlives its test.
+        // No gated run outlives its test, nor a live capture that watching started.
         FakeYtDlp.release()
+        endLiveCaptures()
+        tryVerify(() => {
+            for (let row = downloads.jobs.count - 1; row >= 0; --row)
+                downloads.cancel(downloads.jobs.get(row))
+            return !downloads.busy
+        }, 20000, "the queue never went idle")
+    }
+
+    // Stops the live captures and takes their cards away once their chats are converted.
+    function endLiveCaptures() {
+        for (let index = 0; index < live.captures.length; ++index)
+            live.stop(live.captures[index])
+        tryVerify(() => live.running === 0, 20000, "a live capture never ended")
+        tryVerify(() => {
+            for (let index = live.captures.length - 1; index >= 0; --index)
+                live.dismiss(live.captures[index])
+            return live.captures.length === 0
+        }, 20000, "a live capture's chat was never converted")
     }
 
     function save(channelId, name) {
@@ -494,8 +513,8 @@ TestCase {
         tryVerify(() => !tile.listing.loading, 10000)
 
         // The upcoming stream offers no download.
-        const expected = ["refreshButton", "removeButton", "downloadStreamButton", "downloadStreamButton",
-                          "downloadStreamButton", "tileHeader", "removeButton"]
+        const expected = ["watchOption", "refreshButton", "removeButton", "saveAllButton", "downloadStreamButton",
+                          "downloadStreamButton", "downloadStreamButton", "tileHeader", "watchOption", "removeButton"]
         const names = []
         for (const objectName of expected) {
             keyClick(Qt.Key_Tab)
@@ -510,9 +529,44 @@ TestCase {
         // Enter opens the focused tile too.
         const broken = tileOf(page, "broken")
         keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
         verify(child(broken, "tileHeader").activeFocus)
         keyClick(Qt.Key_Return)
         verify(broken.expanded)
+    }
+
+    // The studio lists two replays, a live stream and an announced one.
+    function test_savingAllReplaysAndWatching() {
+        // Earlier tests may have saved their chats; the library answers after what was asked before.
+        AppScope.library.remove("ok")
+        AppScope.library.remove("flood")
+        save("studio", "Night Studio")
+        const page = openPage().page
+        const tile = openTile(page, "studio")
+        click(child(tile, "saveAllButton"))
+        tryCompare(Notices, "text", "Queued 2 chats")
+        compare(downloads.jobs.count, 2)
+        compare(downloads.jobs.get(0).channel, "Night Studio")
+        click(child(tile, "saveAllButton"))
+        tryCompare(Notices, "text", "Nothing new to queue · 2 already in the queue")
+        compare(downloads.jobs.count, 2)
+
+        const subtitle = child(tile, "channelSubtitle")
+        compare(subtitle.text, "Live & recent streams")
+        click(child(tile, "watchOption"))
+        verify(tile.expanded, "the switch leaves the tile as it was")
+        verify(settings.favourites[0].watched)
+        verify(child(tile, "watchOption").checked)
+        // Watching starts with a round: both replays are in the queue, and the live stream is captured.
+        tryVerify(() => subtitle.text.startsWith("Checked "), 20000, subtitle.text)
+        verify(subtitle.text.endsWith(" · 1 live now"), subtitle.text)
+        tryCompare(live, "running", 1)
+        compare(live.captures[0].videoId, "stream")
+
+        click(child(tile, "watchOption"))
+        verify(!settings.favourites[0].watched)
+        compare(subtitle.text, "Live & recent streams")
+        endLiveCaptures()
     }
 
     // From the star button to a chat file on disk, as a user goes.

@@ -533,4 +533,26 @@ TestCase {
         checked(page)
         tryVerify(() => child(page, "updateButton").activeFocus)
     }
+
+    // The minutes between rounds keep within 5 and 120; starting at login is off until the user turns it on.
+    function test_watchingCard() {
+        settings.setWatchMinutes(15)
+        const page = makePage()
+        const minutes = child(page, "watchMinutes")
+        compare(minutes.value, 15)
+        minutes.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        compare(settings.watchMinutes, 16)
+        settings.setWatchMinutes(200)
+        compare(minutes.value, 120)
+        settings.setWatchMinutes(15)
+
+        const atLogin = child(page, "startAtLoginOption")
+        verify(!atLogin.checked)
+        click(atLogin)
+        verify(settings.startAtLogin)
+        verify(atLogin.checked)
+        click(atLogin)
+        verify(!settings.startAtLogin)
+    }
 }

@@ -8,7 +8,8 @@ import Quillory
 
 // One favourite channel: a header that opens and closes the tile, and under it the channel's latest
 // streams. The tile lists them on its first opening and keeps that listing; Refresh and Retry list
-// anew. Its listing lives and dies with the tile, so an answer for a removed tile lands nowhere.
+// anew. Its listing lives and dies with the tile, so an answer for a removed tile lands nowhere. A watched
+// channel's tile says what the watcher's last round found there.
 AppCard {
     id: tile
 
@@ -18,8 +19,13 @@ AppCard {
     readonly property StreamListing listing: StreamListing {
         channels: AppScope.channels
     }
+    readonly property WatchReport report: WatchReport {
+        watcher: AppScope.watcher
+        channelId: tile.channel.channelId
+    }
 
     signal removeClicked()
+    signal watchToggled(bool watched)
     signal streamPicked(channelStream stream)
 
     objectName: "channelTile_" + channel.channelId
@@ -101,11 +107,18 @@ AppCard {
                     Label {
                         objectName: "channelSubtitle"
                         Layout.fillWidth: true
-                        text: "Live & recent streams"
+                        text: !tile.channel.watched ? "Live & recent streams"
+                              : tile.report.text !== "" ? tile.report.text : "Watched · not checked yet"
                         font: Theme.bodySmall
-                        color: Theme.muted
+                        color: tile.channel.watched && tile.report.error !== "" ? Theme.error : Theme.muted
                         elide: Text.ElideRight
                     }
+                }
+                CheckOption {
+                    objectName: "watchOption"
+                    text: "Watch"
+                    checked: tile.channel.watched
+                    onToggled: value => tile.watchToggled(value)
                 }
                 AppIconButton {
                     objectName: "refreshButton"
@@ -188,6 +201,14 @@ AppCard {
                         onClicked: tile.load()
                     }
                 }
+            }
+
+            TextButton {
+                objectName: "saveAllButton"
+                visible: !tile.listing.loading && tile.listing.error === "" && tile.listing.hasReplays
+                text: "Save all replays"
+                icon.name: "download"
+                onClicked: AppScope.archive.saveAll(tile.channel, tile.listing.streams)
             }
 
             Label {

@@ -1,0 +1,328 @@
+#include "live_capture.h"
+
+#include "core/child_processes.h"
+#include "core/output_lines.h"
+#include "services/chat_message_batch.h"
+#include "services/chat_summary.h"
+#include "services/download_service.h"
+#include "services/video_link.h"
+#include "services/ytdlp_locator.h"
+#include "services/ytdlp_output.h"
+
+#include <QCoroProcess>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QMetaMethod>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int tickMs = 1000;
+// Read at most this much of a part file a tick, so that a tick stays short whatever the backlog.
+constexpr qint64 readLimit = 4 * 1024 * 1024;
+// yt-dlp writes each chat action as one line; a message, a paid message or a membership is added by one.
+const QByteArray messageMark = "addChatItemAction";
+
+} // namespace
+
+LiveCapture::LiveCapture(YtDlpLocator &locator, std::function<QString()> getOutputDir,
+                         std::function<QString()> getYtDlpPath, QObject *parent)
+    : QObject(parent)
+    , m_locator(locator)
+    , m_getOutputDir(std::move(getOutputDir))
+    , m_getYtDlpPath(std::move(getYtDlpPath))
+{
+    m_ticker.setInterval(tickMs);
+    connect(&m_ticker, &QTimer::timeout, this, &LiveCapture::tick);
+    connect(&m_locator.processes(), &ChildProcesses::closed, this, &LiveCapture::onProcessesClosed);
+}
+
+LiveCapture::~LiveCapture()
+{
+    for (const Run &run : std::as_const(m_runs)) {
+        if (run.conversionStop)
+            run.conversionStop->store(true);
+    }
+}
+
+QQmlListProperty<LiveCaptureJob> LiveCapture::captureList()
+{
+    return QQmlListProperty<LiveCaptureJob>(
+        this, &m_jobs, [](QQmlListProperty<LiveCaptureJob> *list) {
+            return static_cast<QList<LiveCaptureJob *> *>(list->data)->size();
+        },
+        [](QQmlListProperty<LiveCaptureJob> *list, qsizetype index) {
+            return static_cast<QList<LiveCaptureJob *> *>(list->data)->at(index);
+        });
+}
+
+int LiveCapture::running() const
+{
+    return int(std::count_if(m_jobs.cbegin(), m_jobs.cend(),
+                             [](const LiveCaptureJob *job) { return job->isLive(); }));
+}
+
+bool LiveCapture::isCapturing(const QString &videoId) const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [&videoId](const LiveCaptureJob *job) {
+        return job->isLive() && job->videoId() == videoId;
+    });
+}
+
+LiveCaptureJob *LiveCapture::start(const QString &url, const ChatOptions &options, const QString &channel)
+{
+    const QString videoId = VideoLink::videoId(url.trimmed()).value_or(QString());
+    if (videoId.isEmpty() || running() >= maxRunning || isCapturing(videoId))
+        return nullptr;
+    auto *job = new LiveCaptureJob(url.trimmed(), videoId, options, channel, this);
+    QJSEngine::setObjectOwnership(job, QJSEngine::CppOwnership);
+    m_jobs.prepend(job);
+    m_runs.insert(job, Run{});
+    Q_EMIT capturesChanged();
+    if (!m_ticker.isActive())
+        m_ticker.start();
+    run(job);
+    return job;
+}
+
+void LiveCapture::stop(LiveCaptureJob *job)
+{
+    if (!job || !job->isLive() || job->stopRequested())
+        return;
+    job->requestStop();
+    m_stopped.insert(job->videoId());
+    const auto found = m_runs.constFind(job);
+    if (found != m_runs.cend() && found->process)
+        m_locator.processes().stop(*found->process);
+}
+
+void LiveCapture::dismiss(LiveCaptureJob *job)
+{
+    if (!job || job->isLive() || job->state() == CaptureState::Converting)
+        return;
+    m_jobs.removeAll(job);
+    m_runs.remove(job);
+    job->deleteLater();
+    Q_EMIT capturesChanged();
+}
+
+QString LiveCapture::partialPath(const QString &chatPath)
+{
+    const QString stem = YtDlpOutput::isLiveChatFile(chatPath) ? chatPath.chopped(YtDlpOutput::liveChatSuffix.size())
+                                                               : chatPath;
+    for (int n = 1;; ++n) {
+        const QString mark = n == 1 ? u" (partial)"_s : u" (partial "_s + QString::number(n) + u')';
+        const QString path = stem + mark + YtDlpOutput::liveChatSuffix.toString();
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QCoro::Task<> LiveCapture::run(QPointer<LiveCaptureJob> job)
+{
+    const QPointer<LiveCapture> self(this);
+    const auto fail = [&job, &self](const QString &reason) {
+        if (!self || !job)
+            return;
+        job->setState(CaptureState::Failed, reason);
+        Q_EMIT self->capturesChanged();
+    };
+
+    const YtDlpResolution resolution = co_await m_locator.resolve(m_getYtDlpPath());
+    if (!self || !job)
+        co_return;
+    if (!resolution.path()) {
+        fail(u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled copy is "
+             u"present."_s);
+        co_return;
+    }
+    const QString folder = m_getOutputDir();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        fail(u"Could not create the output folder:\n"_s + folder);
+        co_return;
+    }
+#ifdef Q_OS_WIN
+    constexpr bool windowsPaths = true;
+#else
+    constexpr bool windowsPaths = false;
+#endif
+    const QStringList arguments = DownloadService::buildArgs(
+        job->options(), DownloadService::outputTemplate(folder, job->videoId().size(), windowsPaths), job->url());
+
+    ChildProcesses &processes = m_locator.processes();
+    QProcess process;
+    ProcessOutputLines lines(process, [this, self, job](QStringList chunk) {
+        if (self && job)
+            onLines(job, chunk);
+    });
+    const ProcessStart start = co_await processes.start(process, *resolution.path(), arguments);
+    if (!self || !job)
+        co_return;
+    if (!start.started) {
+        fail(u"Could not run yt-dlp:\n"_s + start.error);
+        co_return;
+    }
+    m_runs[job].process = &process;
+    if (job->stopRequested()) // while it was starting
+        processes.stop(process);
+    if (process.state() != QProcess::NotRunning)
+        co_await qCoro(process).waitForFinished(-1);
+    if (!self || !job)
+        co_return;
+    lines.finish();
+    m_runs[job].process = nullptr;
+    // Quitting has kept what was captured already.
+    if (!job->isLive())
+        co_return;
+    tick();
+
+    const QString chatPath = m_runs.value(job).chatPath;
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // The stream ended by itself, or just as it was stopped: yt-dlp has completed the chat file.
+    if (ended && !chatPath.isEmpty() && QFileInfo::exists(chatPath)) {
+        job->setState(CaptureState::Converting);
+        Q_EMIT capturesChanged();
+        co_await convert(job, chatPath);
+        co_return;
+    }
+    const QString kept = keepPartial(job);
+    if (kept.isEmpty()) {
+        const QString failure = m_runs.value(job).failure;
+        fail(job->stopRequested() ? u"Stopped before any chat was captured"_s
+             : !failure.isEmpty()  ? failure
+                                   : u"yt-dlp ended before any chat was captured. See the stream's page: it may "
+                                     u"have ended or be private."_s);
+        co_return;
+    }
+    job->setPartial(true);
+    job->setOutputFiles({kept});
+    if (processes.isClosed()) {
+        // Quitting: the captured chat stays as yt-dlp wrote it.
+        job->setState(CaptureState::Done);
+        Q_EMIT capturesChanged();
+        co_return;
+    }
+    job->setState(CaptureState::Converting);
+    Q_EMIT capturesChanged();
+    co_await convert(job, kept);
+}
+
+QCoro::Task<> LiveCapture::convert(QPointer<LiveCaptureJob> job, QString rawPath)
+{
+    const QPointer<LiveCapture> self(this);
+    const bool collect = isSignalConnected(QMetaMethod::fromSignal(&LiveCapture::chatSaved));
+    const auto collected = collect ? std::make_shared<ChatMessageBatch>() : nullptr;
+    const ConversionStop stop = std::make_shared<std::atomic<bool>>(false);
+    m_runs[job].conversionStop = stop;
+    const ChatFormat::Value format = job->options().format();
+    QStringList files{rawPath};
+    std::optional<ChatSummary> summary;
+    if (format == ChatFormat::RawJson) {
+        const ConversionOutcome<ChatSummary> read = co_await ChatConverter::summarise(rawPath, stop, collected);
+        if (!self || !job)
+            co_return;
+        if (!read.error)
+            summary = read.value;
+    } else {
+        const ConversionOutcome<std::optional<ConvertedChat>> converted =
+            co_await ChatConverter::convert(format, rawPath, stop, collected);
+        if (!self || !job)
+            co_return;
+        if (converted.error) {
+            job->setOutputFiles(files);
+            job->setState(CaptureState::Failed, u"Could not convert the chat. The captured raw file was kept:\n"_s
+                                                    + rawPath + u'\n' + converted.error->message());
+            co_return;
+        }
+        if (converted.value) {
+            files.append(converted.value->path);
+            summary = converted.value->summary;
+            if (!job->options().keepRawJson() && QFile::remove(rawPath))
+                files.removeAll(rawPath);
+        }
+    }
+    m_runs[job].conversionStop.reset();
+    job->setOutputFiles(files);
+    job->setState(CaptureState::Done);
+    if (collected && summary)
+        Q_EMIT chatSaved(rawPath, files, *summary, collected, job->channel());
+}
+
+void LiveCapture::onLines(LiveCaptureJob *job, const QStringList &lines)
+{
+    Run &run = m_runs[job];
+    for (const QString &line : lines) {
+        const YtDlpOutput::DownloadLine meaning = YtDlpOutput::readDownloadLine(line);
+        if (meaning.chatFile && run.chatPath.isEmpty())
+            run.chatPath = *meaning.chatFile;
+        if (meaning.title)
+            job->setTitle(*meaning.title);
+        if (meaning.failure && !meaning.failure->reason.isEmpty())
+            run.failure = meaning.failure->reason;
+    }
+}
+
+void LiveCapture::tick()
+{
+    bool live = false;
+    for (LiveCaptureJob *job : std::as_const(m_jobs)) {
+        if (!job->isLive())
+            continue;
+        live = true;
+        Run &run = m_runs[job];
+        QFile part(run.chatPath + u".part"_s);
+        if (!run.chatPath.isEmpty() && part.open(QIODevice::ReadOnly) && part.seek(run.readOffset)) {
+            const QByteArray data = run.pending + part.read(readLimit);
+            run.readOffset = part.pos();
+            const qsizetype lastEnd = data.lastIndexOf('\n');
+            qint64 messages = job->messages();
+            for (qsizetype at = 0; at <= lastEnd;) {
+                const qsizetype end = data.indexOf('\n', at);
+                if (QByteArrayView(data).sliced(at, end - at).contains(messageMark))
+                    ++messages;
+                at = end + 1;
+            }
+            run.pending = data.mid(lastEnd + 1);
+            job->setMessages(messages);
+        }
+        job->tick();
+    }
+    if (!live)
+        m_ticker.stop();
+}
+
+QString LiveCapture::keepPartial(LiveCaptureJob *job)
+{
+    Run &run = m_runs[job];
+    if (!run.keptAs.isEmpty() || run.chatPath.isEmpty())
+        return run.keptAs;
+    const QString part = run.chatPath + u".part"_s;
+    if (QFileInfo(part).size() <= 0)
+        return {};
+    const QString kept = partialPath(run.chatPath);
+    if (QFile::rename(part, kept))
+        run.keptAs = kept;
+    return run.keptAs;
+}
+
+void LiveCapture::onProcessesClosed()
+{
+    // Every yt-dlp has ended, and the app quits: what each capture got stays, before the event loop ends.
+    bool changed = false;
+    for (LiveCaptureJob *job : std::as_const(m_jobs)) {
+        if (!job->isLive())
+            continue;
+        const QString kept = keepPartial(job);
+        job->setPartial(true);
+        job->setOutputFiles(kept.isEmpty() ? QStringList() : QStringList{kept});
+        job->setState(kept.isEmpty() ? CaptureState::Failed : CaptureState::Done,
+                      kept.isEmpty() ? u"Stopped before any chat was captured"_s : QString());
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT capturesChanged();
+}

@@ -1,0 +1,200 @@
+// Live captures over the fake yt-dlp, whose "stream" writes a chat line every tenth of a second until its
+// "fragments" are done or it is stopped.
+
+#include "archive/live_capture.h"
+#include "core/child_processes.h"
+#include "services/chat_converter.h"
+#include "services/download_service.h"
+#include "services/ytdlp_locator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
+const QString title = u"Nocna rozmowa o sieciach — na żywo"_s;
+
+QString watchUrl(const QString &scenario)
+{
+    return u"https://www.youtube.com/watch?v="_s + scenario;
+}
+
+#ifndef Q_OS_WIN
+bool isGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    const QList<QByteArray> fields = stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ') : QList<QByteArray>();
+    return fields.size() > 2 && fields.at(2) == "Z";
+}
+#endif
+
+} // namespace
+
+class TestLiveCapture : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<YtDlpLocator> m_locator;
+    std::unique_ptr<DownloadService> m_downloads;
+    std::unique_ptr<LiveCapture> m_live;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString out(const QString &name) const { return path(u"out/"_s + name); }
+
+    static bool waitUntilEnded(const LiveCaptureJob *job)
+    {
+        return QTest::qWaitFor([job] { return job->state() == CaptureState::Done || job->state() == CaptureState::Failed; },
+                               30'000);
+    }
+
+    // Every capture has ended, its chat converted.
+    bool capturesEnded() const
+    {
+        const QList<LiveCaptureJob *> captures = m_live->captures();
+        return std::all_of(captures.cbegin(), captures.cend(), [](const LiveCaptureJob *job) {
+            return job->state() == CaptureState::Done || job->state() == CaptureState::Failed;
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(path(u"state"_s)) && QDir().mkpath(path(u"out"_s)));
+        qputenv("FAKE_YTDLP_STATE", QFile::encodeName(path(u"state"_s)));
+        m_locator = std::make_unique<YtDlpLocator>(fakeYtDlp);
+        const QString folder = path(u"out"_s);
+        m_downloads = std::make_unique<DownloadService>(*m_locator, [folder] { return folder; }, [] { return fakeYtDlp; });
+        m_live = std::make_unique<LiveCapture>(*m_locator, [folder] { return folder; }, [] { return fakeYtDlp; });
+    }
+
+    void cleanup()
+    {
+        for (LiveCaptureJob *job : m_live->captures())
+            m_live->stop(job);
+        QVERIFY(QTest::qWaitFor([this] { return capturesEnded() && !m_downloads->busy(); }, 30'000));
+        m_live.reset();
+        m_downloads.reset();
+        m_locator.reset();
+        m_dir.reset();
+    }
+
+    // Stop keeps what was captured, converted as asked, under a name marked partial.
+    void stopKeepsPartialChat_data()
+    {
+        QTest::addColumn<ChatOptions>("options");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("text") << ChatOptions(ChatFormat::ReadableText, false, false)
+                              << QStringList{title + u" [stream] (partial).chat.txt"_s};
+        QTest::newRow("csv, raw kept") << ChatOptions(ChatFormat::Csv, true, false)
+                                       << QStringList{title + u" [stream] (partial).live_chat.json"_s,
+                                                      title + u" [stream] (partial).chat.csv"_s};
+    }
+    void stopKeepsPartialChat()
+    {
+        QFETCH(ChatOptions, options);
+        QFETCH(QStringList, files);
+        QSignalSpy saved(m_live.get(), &LiveCapture::chatSaved);
+        LiveCaptureJob *job = m_live->start(watchUrl(u"stream"_s), options);
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(job->messages() >= 3, 30'000);
+        QVERIFY(job->statusText().startsWith(u"Live — "_s));
+        QVERIFY(job->statusText().endsWith(u" messages so far"_s));
+        m_live->stop(job);
+        QVERIFY(waitUntilEnded(job));
+        QCOMPARE(job->state(), CaptureState::Done);
+        QVERIFY(job->partial());
+        QStringList expected;
+        for (const QString &file : files)
+            expected << out(file);
+        QCOMPARE(job->outputFiles(), expected);
+        QVERIFY(QFileInfo(expected.last()).size() > 0);
+        QVERIFY(!QFile::exists(out(title + u" [stream].live_chat.json.part"_s)));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(job->statusText().contains(u"partial"_s));
+    }
+
+    // A stream that ends by itself is converted as a download is.
+    void endedStreamIsConvertedWhole()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows yt-dlp stand-in's stream always runs its full minute");
+#endif
+        QSignalSpy saved(m_live.get(), &LiveCapture::chatSaved);
+        LiveCaptureJob *job = m_live->start(watchUrl(u"stream&fragments=5"_s), ChatOptions());
+        QVERIFY(job);
+        QVERIFY(waitUntilEnded(job));
+        QCOMPARE(job->state(), CaptureState::Done);
+        QVERIFY(!job->partial());
+        QCOMPARE(job->outputFiles(), QStringList{out(title + u" [stream].chat.txt"_s)});
+        QCOMPARE(saved.count(), 1);
+    }
+
+    // The queue goes on while streams are captured; a third capture, or a second of one video, is refused.
+    void queueRunsBesideCaptures()
+    {
+        LiveCaptureJob *first = m_live->start(watchUrl(u"stream"_s), ChatOptions());
+        LiveCaptureJob *second = m_live->start(watchUrl(u"tree"_s), ChatOptions());
+        QVERIFY(first && second);
+        QVERIFY(!m_live->start(watchUrl(u"flood"_s), ChatOptions()));
+        QVERIFY(!m_live->start(watchUrl(u"stream"_s), ChatOptions()));
+        QCOMPARE(m_live->running(), 2);
+
+        DownloadJob *download = m_downloads->enqueue(watchUrl(u"ok"_s), ChatOptions());
+        QVERIFY(QTest::qWaitFor([download] { return download->isFinished(); }, 30'000));
+        QCOMPARE(download->status(), JobStatus::Done);
+        QVERIFY(first->isLive() && second->isLive());
+    }
+
+    // A stream that cannot be captured says why, in yt-dlp's words made plain.
+    void failureSaysWhy()
+    {
+        LiveCaptureJob *job = m_live->start(watchUrl(u"private"_s), ChatOptions());
+        QVERIFY(job);
+        QVERIFY(waitUntilEnded(job));
+        QCOMPARE(job->state(), CaptureState::Failed);
+        QCOMPARE(job->errorText(), u"This video is private, so its chat cannot be downloaded."_s);
+        QVERIFY(job->outputFiles().isEmpty());
+        QCOMPARE(m_live->running(), 0);
+    }
+
+    // Quitting ends every yt-dlp and keeps the raw chat captured so far, readable.
+    void quitKeepsReadablePartial()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the processes are looked up in /proc");
+#else
+        LiveCaptureJob *job = m_live->start(watchUrl(u"stream"_s), ChatOptions());
+        QVERIFY(job);
+        QTRY_VERIFY_WITH_TIMEOUT(job->messages() >= 3, 30'000);
+        m_locator->processes().stopAll();
+
+        QFile processes(path(u"state/processes.txt"_s));
+        QVERIFY(processes.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : processes.readAll().split('\n')) {
+            const qint64 pid = line.left(line.indexOf('\t')).toLongLong();
+            if (pid > 0)
+                QTRY_VERIFY(isGone(pid));
+        }
+        const QString kept = out(title + u" [stream] (partial).live_chat.json"_s);
+        QCOMPARE(job->outputFiles(), QStringList{kept});
+        QVERIFY(job->partial());
+        QVERIFY(ChatConverter::parseFileNow(kept).size() >= 3);
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveCapture)
+#include "tst_live_capture.moc"
