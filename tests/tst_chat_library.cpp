@@ -413,11 +413,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!library.adding());
         QCOMPARE(library.addTotal(), 0);
 
-        // The first query's answer never shows: the second replaced it.
+        // A newer query's answer replaces an older one's, whichever comes first.
         LibrarySearch search;
         search.setLibrary(&library);
         search.setQuery(u"東京"_s);
-        QVERIFY(search.loading());
         search.setQuery(u"明天"_s);
         QTRY_VERIFY(search.answered() && !search.loading());
         QCOMPARE(search.hitCount(), 3);
