@@ -2,6 +2,7 @@
 
 #include "composition/app_release.h"
 #include "library/sqlite_chat_store.h"
+#include "platform/memory_release.h"
 #include "platform/preference_store.h"
 #include "services/ytdlp_locator.h"
 
@@ -55,4 +56,5 @@ private:
     std::unique_ptr<ChannelService> m_channels;
     std::unique_ptr<ChatLibrary> m_library;
     std::unique_ptr<AppScope> m_scope;
+    MemoryRelease m_memoryRelease;
 };
