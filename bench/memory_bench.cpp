@@ -29,6 +29,10 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
@@ -50,6 +54,17 @@ double residentMb()
             return line.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// What the heap holds in live blocks, in megabytes: against the resident memory, it tells memory still in use
+// from memory freed but kept by the allocator.
+double heapInUseMb()
+{
+#if defined(__GLIBC__)
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
 }
 
 void settle(int ms)
@@ -128,27 +143,34 @@ int rounds(int count)
     const double fresh = afterFirstFrames(engine);
     if (fresh < 0)
         return 1;
-    std::printf("fresh:                                   %6.1f MB\n", fresh);
+    std::printf("fresh:                                   %6.1f MB (heap in use %.1f MB)\n", fresh, heapInUseMb());
 
     QList<double> afterRound;
     for (int round = 1; round <= count; ++round) {
         for (int i = 0; i < jobsPerRound; ++i)
             queue.enqueue(u"https://www.youtube.com/watch?v=ok&spread=95"_s, settings.options());
+        // The queue rests for a moment between two jobs: wait for the last one.
+        const auto allEnded = [&queue] {
+            const QList<DownloadJob *> jobs = queue.jobList();
+            return std::all_of(jobs.cbegin(), jobs.cend(), std::mem_fn(&DownloadJob::isFinished));
+        };
         QEventLoop ended;
         QObject::connect(&queue, &DownloadService::busyChanged, &ended, [&] {
-            if (!queue.busy())
+            if (!queue.busy() && allEnded())
                 ended.quit();
         });
-        if (queue.busy())
+        if (!allEnded())
             ended.exec();
         settle(1000);
         const double full = residentMb();
-        queue.clearFinished();
+        // From inside the event loop, as a click comes. Called from outside every loop, some of the deletions
+        // that the cleared cards post would wait for the next round, and this one's figure would count them.
+        QTimer::singleShot(0, &queue, &DownloadService::clearFinished);
         settle(2000);
         afterRound.append(residentMb());
         if (round == 1 || round == 5 || round == 10 || round == count) {
-            std::printf("round %2d: %d finished cards %6.1f MB, after Clear finished %6.1f MB\n", round,
-                        jobsPerRound, full, afterRound.constLast());
+            std::printf("round %2d: %d finished cards %6.1f MB, after Clear finished %6.1f MB (heap in use %.1f MB)\n",
+                        round, jobsPerRound, full, afterRound.constLast(), heapInUseMb());
             std::fflush(stdout);
         }
         for (const QString &name : QDir(downloads).entryList(QDir::Files))

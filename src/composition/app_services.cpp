@@ -123,6 +123,11 @@ AppServices::AppServices(const QString &preferencesFile, const QString &ytDlpAss
     if (settings.startAtLogin())
         applyLoginStart();
 
+    // Removed cards and their jobs are deleted a moment after they leave the queue; what they held then goes
+    // back to the system, not only to the heap.
+    QObject::connect(m_downloads->jobs(), &QAbstractItemModel::rowsRemoved, &m_memoryRelease,
+                     &MemoryRelease::schedule);
+
     m_scope = std::make_unique<AppScope>(m_settings.get(), m_downloads.get(), m_channels.get(), m_locator.get(),
                                          m_library.get(), m_archive.get(), m_watcher.get(), m_live.get());
 

@@ -2,6 +2,7 @@
 
 #include "composition/app_release.h"
 #include "library/sqlite_chat_store.h"
+#include "platform/memory_release.h"
 #include "platform/preference_store.h"
 #include "services/ytdlp_locator.h"
 
@@ -65,4 +66,5 @@ private:
     std::unique_ptr<LiveCapture> m_live;
     std::unique_ptr<ChannelWatcher> m_watcher;
     std::unique_ptr<AppScope> m_scope;
+    MemoryRelease m_memoryRelease;
 };

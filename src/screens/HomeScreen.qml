@@ -25,7 +25,7 @@ Page {
     }
 
     function openFavourites() {
-        const page = root.StackView.view.push(favouritesPage)
+        const page = root.StackView.view.push(root.favouritesPage)
         page.picked.connect(link => {
             if (link === "")
                 return
@@ -36,22 +36,23 @@ Page {
 
     // Settings, with the engine card's "Update yt-dlp" ready to press.
     function openEngineUpdate() {
-        const page = root.StackView.view.push(settingsPage)
+        const page = root.StackView.view.push(root.settingsPage)
         page.showEngineUpdate()
     }
 
     Component.onCompleted: linkBox.focusField()
 
-    Component { id: favouritesPage; FavouritesScreen {} }
-    Component { id: settingsPage; SettingsScreen {} }
-    Component { id: helpPage; HelpScreen {} }
-    Component { id: libraryPage; LibraryScreen {} }
+    // By address, not by type: each page, with all it imports, is read only when it is first opened.
+    readonly property url favouritesPage: Qt.resolvedUrl("FavouritesScreen.qml")
+    readonly property url settingsPage: Qt.resolvedUrl("SettingsScreen.qml")
+    readonly property url helpPage: Qt.resolvedUrl("HelpScreen.qml")
+    readonly property url libraryPage: Qt.resolvedUrl("LibraryScreen.qml")
 
     header: HomeHeader {
-        onLibraryClicked: root.StackView.view.push(libraryPage)
+        onLibraryClicked: root.StackView.view.push(root.libraryPage)
         onFavouritesClicked: root.openFavourites()
-        onHelpClicked: root.StackView.view.push(helpPage)
-        onSettingsClicked: root.StackView.view.push(settingsPage)
+        onHelpClicked: root.StackView.view.push(root.helpPage)
+        onSettingsClicked: root.StackView.view.push(root.settingsPage)
     }
 
     ScrollingColumn {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt.labs.platform as Platform
 import Quillory
 
 // The folder picker, as every page opens it: the desktop's own folder dialog where there is one
@@ -17,10 +16,24 @@ Item {
 
     signal picked(string path)
 
+    // Both dialogs are made when first needed: the desktop's brings a module and a library of its own, and
+    // ours a page of items that the first page would carry for nothing.
+    property QtObject systemDialog: null
+    property QtObject ownDialog: null
+
     function open() {
-        systemDialog.currentFolder = picker.folder !== "" ? Desktop.folderUrl(picker.folder) : ""
-        if (!FolderBrowser.openSystemDialog(systemDialog))
-            ownDialog.openAt(picker.folder)
+        if (!picker.systemDialog) {
+            picker.systemDialog = Qt.createComponent("SystemFolderDialog.qml")
+                .createObject(picker, { title: Qt.binding(() => picker.title) })
+        }
+        picker.systemDialog.currentFolder = picker.folder !== "" ? Desktop.folderUrl(picker.folder) : ""
+        if (FolderBrowser.openSystemDialog(picker.systemDialog))
+            return
+        if (!picker.ownDialog) {
+            picker.ownDialog = Qt.createComponent("AppFolderDialog.qml")
+                .createObject(picker, { objectName: "ownFolderDialog", title: Qt.binding(() => picker.title) })
+        }
+        picker.ownDialog.openAt(picker.folder)
     }
 
     function pick(path) {
@@ -28,19 +41,15 @@ Item {
             picker.picked(path)
     }
 
+    Connections {
+        target: picker.systemDialog
+        function onChosen(path) { picker.pick(path) }
+    }
+    Connections {
+        target: picker.ownDialog
+        function onChosen(path) { picker.pick(path) }
+    }
+
     // Only the dialogs show: the picker takes no room in a layout.
     visible: false
-
-    Platform.FolderDialog {
-        id: systemDialog
-        title: picker.title
-        onAccepted: picker.pick(Desktop.localPath(systemDialog.folder))
-    }
-
-    AppFolderDialog {
-        id: ownDialog
-        objectName: "ownFolderDialog"
-        title: picker.title
-        onChosen: path => picker.pick(path)
-    }
 }

@@ -54,6 +54,8 @@ TestCase {
         verify(picker)
         pickedSpy.clear()
         pickedSpy.target = picker
+        // Made when first needed, not with every page that has a picker.
+        compare(findChild(picker, "ownFolderDialog"), null)
         picker.open()
         const dialog = child(picker, "ownFolderDialog")
         tryVerify(() => dialog.opened, 2000, "the dialog did not open")

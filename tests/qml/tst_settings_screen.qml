@@ -321,8 +321,8 @@ TestCase {
         compare(label.text, "No folder chosen")
 
         // No folder dialog of the platform's here: the app's own opens.
-        const dialog = child(child(page, "folderPicker"), "ownFolderDialog")
         click(child(page, "changeFolderButton"))
+        const dialog = child(child(page, "folderPicker"), "ownFolderDialog")
         tryVerify(() => dialog.opened)
         compare(dialog.title, "Choose the download folder")
         click(child(dialog.footer, "cancelButton"))
