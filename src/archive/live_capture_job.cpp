@@ -1,5 +1,6 @@
 #include "live_capture_job.h"
 
+#include "models/download_job.h"
 #include "services/chat_summary.h"
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,7 @@ QString LiveCaptureJob::statusText() const
     case CaptureState::Converting:
         return u"Converting…"_s;
     case CaptureState::Done: {
-        const QString saved = u"Saved "_s + ChatSummary::counted(m_outputFiles.size(), u"file"_s, u"files"_s);
+        const QString saved = DownloadJob::savedText(m_outputFiles.size());
         return m_partial ? saved + u" — partial, stopped before the stream ended"_s : saved;
     }
     case CaptureState::Failed:

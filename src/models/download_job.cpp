@@ -22,6 +22,11 @@ DownloadJob::DownloadJob(const QString &id, const QString &url, const ChatOption
     connect(&m_nextRound, &QTimer::timeout, this, &DownloadJob::publish);
 }
 
+QString DownloadJob::savedText(qsizetype fileCount)
+{
+    return u"Saved "_s + ChatSummary::counted(fileCount, u"file"_s, u"files"_s);
+}
+
 bool DownloadJob::isFinished() const
 {
     return m_status == JobStatus::Done || canRetry();

@@ -92,6 +92,8 @@ public:
 
     // The title when it says something, else the link.
     QString displayName() const;
+    // "Saved 1 file", "Saved 3 files": a finished chat's status.
+    static QString savedText(qsizetype fileCount);
 
     // Sets the status and its text; sends every change still waiting, then statusChanged.
     void setStatus(JobStatus::Value status, const QString &text);

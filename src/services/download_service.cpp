@@ -66,10 +66,6 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QDir::separator() + name;
 }
 
-QString savedText(qsizetype fileCount)
-{
-    return u"Saved "_s + QString::number(fileCount) + (fileCount == 1 ? u" file"_s : u" files"_s);
-}
 
 } // namespace
 
@@ -526,7 +522,7 @@ QCoro::Task<> DownloadService::postProcess(DownloadJob *job)
     QStringList done = job->outputFiles();
     std::stable_partition(done.begin(), done.end(), [](const QString &file) { return !YtDlpOutput::isInfoFile(file); });
     job->setOutputFiles(done);
-    job->setStatus(JobStatus::Done, savedText(done.size()));
+    job->setStatus(JobStatus::Done, DownloadJob::savedText(done.size()));
     if (collected && job->summary())
         Q_EMIT chatSaved(collectedFrom, done, *job->summary(), collected, job->channel());
 }
