@@ -144,7 +144,7 @@ void ChannelWatcher::track(DownloadJob *job)
         tried.first = QDateTime::currentDateTime();
     // A try that came too early makes way for the new one: one card per chat.
     if (tried.job && tried.job != job && tried.job->isFinished())
-        m_downloads.remove(tried.job);
+        m_downloads.drop(tried.job);
     tried.job = job;
     connect(job, &DownloadJob::statusChanged, this, [this, guard = QPointer<DownloadJob>(job)] {
         if (guard && guard->isFinished())

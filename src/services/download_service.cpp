@@ -129,6 +129,12 @@ void DownloadService::remove(DownloadJob *job)
     updateHasFinished();
 }
 
+void DownloadService::drop(DownloadJob *job)
+{
+    if (job && job->isFinished())
+        removeJobs([job](const DownloadJob *candidate) { return candidate == job; });
+}
+
 void DownloadService::undoRemove()
 {
     const Removed removed = std::exchange(m_lastRemoved, {});

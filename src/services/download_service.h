@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void remove(DownloadJob *job);
     // Puts the job removed last back where it was.
     Q_INVOKABLE void undoRemove();
+    // Removes a finished job for good, leaving what Undo would bring back alone: for a card that a newer try
+    // of the same chat replaces.
+    void drop(DownloadJob *job);
     Q_INVOKABLE void clearFinished();
 
     static bool looksLikeYouTubeUrl(const QString &url);
