@@ -136,8 +136,7 @@ QCoro::Task<> LiveCapture::run(QPointer<LiveCaptureJob> job)
     if (!self || !job)
         co_return;
     if (!resolution.path()) {
-        fail(u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled copy is "
-             u"present."_s);
+        fail(DownloadService::ytDlpMissingText());
         co_return;
     }
     const QString folder = m_getOutputDir();
@@ -145,13 +144,7 @@ QCoro::Task<> LiveCapture::run(QPointer<LiveCaptureJob> job)
         fail(u"Could not create the output folder:\n"_s + folder);
         co_return;
     }
-#ifdef Q_OS_WIN
-    constexpr bool windowsPaths = true;
-#else
-    constexpr bool windowsPaths = false;
-#endif
-    const QStringList arguments = DownloadService::buildArgs(
-        job->options(), DownloadService::outputTemplate(folder, job->videoId().size(), windowsPaths), job->url());
+    const QStringList arguments = DownloadService::argumentsFor(job->options(), folder, job->url());
 
     ChildProcesses &processes = m_locator.processes();
     QProcess process;

@@ -208,6 +208,23 @@ int DownloadService::titleBytes(const QString &folder, qsizetype videoIdLength, 
     return std::max(bytes, 0);
 }
 
+QStringList DownloadService::argumentsFor(const ChatOptions &options, const QString &folder, const QString &url)
+{
+#ifdef Q_OS_WIN
+    constexpr bool windowsPaths = true;
+#else
+    constexpr bool windowsPaths = false;
+#endif
+    const qsizetype idLength = VideoLink::videoId(url).value_or(QString()).size();
+    return buildArgs(options, outputTemplate(folder, idLength, windowsPaths), url);
+}
+
+QString DownloadService::ytDlpMissingText()
+{
+    return u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled copy is "
+           u"present."_s;
+}
+
 QString DownloadService::outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths)
 {
     // A title too long for the folder still ends in " [<id>]", so its files stay findable.
@@ -267,8 +284,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     if (!resolution.path()) {
         if (job->status() != JobStatus::Failed)
-            fail(job, u"yt-dlp could not be found. Set its path in Settings, or reinstall the app so the bundled "
-                      u"copy is present."_s);
+            fail(job, ytDlpMissingText());
         co_return;
     }
     const QString executable = *resolution.path();
@@ -287,14 +303,7 @@ QCoro::Task<> DownloadService::run(DownloadJob *job)
         co_return;
     }
 
-#ifdef Q_OS_WIN
-    constexpr bool windowsPaths = true;
-#else
-    constexpr bool windowsPaths = false;
-#endif
-    const qsizetype idLength = VideoLink::videoId(job->url()).value_or(QString()).size();
-    const QStringList arguments =
-        buildArgs(job->options(), outputTemplate(folder, idLength, windowsPaths), job->url());
+    const QStringList arguments = argumentsFor(job->options(), folder, job->url());
     job->setStatusText(u"Fetching video info…"_s);
     job->appendLog(u"> "_s + executable + u' ' + arguments.join(u' '));
 

@@ -77,6 +77,10 @@ public:
     static int titleBytes(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
     // The folder joined with the template of the file names, "%" in the folder kept as it is.
     static QString outputTemplate(const QString &folder, qsizetype videoIdLength, bool windowsPaths);
+    // yt-dlp's arguments for the link's chat, saved into the folder by this platform's rules for names.
+    static QStringList argumentsFor(const ChatOptions &options, const QString &folder, const QString &url);
+    // Why a chat cannot be fetched when no yt-dlp is found.
+    static QString ytDlpMissingText();
 
 Q_SIGNALS:
     void busyChanged();
