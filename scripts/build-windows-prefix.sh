@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows (MinGW-w64, x86_64) prefix that the Windows build of Quillory links against: Qt 6.4.2
-# with only the modules and plug-ins the app uses, QCoro 0.8 and a static simdjson. About two hours on two
+# with only the modules and plug-ins the app uses, QCoro 0.8, a static simdjson and a static SQLite with FTS5. About two hours on two
 # cores. Everything lives in a cache outside the work tree and the build resumes where it stopped: each
 # module keeps its build folder there and gets a stamp file when it is installed.
 #
@@ -33,9 +33,12 @@ log() { echo "[$(date +%H:%M:%S)] $*"; }
 # --- sources ---------------------------------------------------------------------------------------------
 
 # Debian's own source packages, through a sources list of our own that leaves the system's alone.
+# fetch_debian_sources STAMP FOLDER PACKAGE...
 fetch_debian_sources() {
-    [ -f "$stamps/debian-sources" ] && return 0
-    log "fetching qt6-base and simdjson with apt-get source"
+    local stamp=$1 folder=$2
+    shift 2
+    [ -f "$stamps/$stamp" ] && return 0
+    log "fetching $* with apt-get source"
     local apt_dir=$cache/apt
     rm -rf "$apt_dir"
     mkdir -p "$apt_dir/lists/partial"
@@ -47,10 +50,10 @@ LIST
     local apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
                        -o Dir::State::Lists="$apt_dir/lists" -o Debug::NoLocking=1)
     apt-get "${apt_options[@]}" update -qq
-    rm -rf "$sources/debian"
-    mkdir -p "$sources/debian"
-    (cd "$sources/debian" && apt-get "${apt_options[@]}" source -qq qt6-base simdjson)
-    touch "$stamps/debian-sources"
+    rm -rf "${sources:?}/$folder"
+    mkdir -p "$sources/$folder"
+    (cd "$sources/$folder" && apt-get "${apt_options[@]}" source -qq "$@")
+    touch "$stamps/$stamp"
 }
 
 unpack_shared_sources() {
@@ -100,6 +103,31 @@ SHIM
     printf '#include "wine_pktdef.h"\n' > "$wintab/pktdef.h"
 }
 
+# SQLite for the chat library: the amalgamation is made with the host's tools (it needs tclsh), then compiled
+# for Windows into a static library with FTS5, installed where CMake's FindSQLite3 looks.
+build_sqlite() {
+    [ -f "$stamps/sqlite.installed" ] && return 0
+    fetch_debian_sources sqlite-sources debian-sqlite sqlite3
+    local source
+    source=$(find "$sources/debian-sqlite" -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
+    [ -n "$source" ] || { echo "apt-get source gave no sqlite3" >&2; exit 1; }
+    local build=$builds/sqlite
+    log "sqlite: making the amalgamation"
+    rm -rf "$build"
+    mkdir -p "$build"
+    (cd "$build" && "$source/configure" --quiet > /dev/null && make -s sqlite3.c sqlite3.h)
+    log "sqlite: building"
+    x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_ENABLE_FTS5 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+        -c "$build/sqlite3.c" -o "$build/sqlite3.o"
+    x86_64-w64-mingw32-ar rcs "$build/libsqlite3.a" "$build/sqlite3.o"
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$build/sqlite3.h" "$source/src/sqlite3ext.h" "$prefix/include/" 2> /dev/null \
+        || cp "$build/sqlite3.h" "$prefix/include/"
+    cp "$build/libsqlite3.a" "$prefix/lib/"
+    touch "$stamps/sqlite.installed"
+    log "sqlite: done"
+}
+
 # --- modules ---------------------------------------------------------------------------------------------
 
 # build_module NAME SOURCE_DIR [CMAKE ARGS...]: configures (once), builds and installs one module.
@@ -128,7 +156,7 @@ build_module() {
 # cannot derail the build.
 main() {
 
-if [ -f "$complete_stamp" ]; then
+if [ -f "$complete_stamp" ] && [ -f "$prefix/lib/libsqlite3.a" ]; then
     log "prefix already complete: $prefix"
     exit 0
 fi
@@ -155,6 +183,7 @@ if [ -f "$tarball" ]; then
     mkdir -p "$(dirname "$prefix")"
     mv "$root" "$prefix"
     rm -rf "$unpack"
+    build_sqlite
     touch "$complete_stamp"
     log "prefix ready: $prefix"
     exit 0
@@ -180,7 +209,7 @@ common_args=(
 
 started=$(date +%s)
 log "cache $cache, prefix $prefix, $jobs jobs"
-fetch_debian_sources
+fetch_debian_sources debian-sources debian qt6-base simdjson
 unpack_shared_sources
 
 qtbase_source=$(find "$sources/debian" -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
@@ -218,6 +247,8 @@ build_module qcoro "$sources/qcoro-0.8.0" \
     -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
     -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTWEBSOCKETS=OFF \
     -DQCORO_WITH_QML=ON -DQCORO_WITH_QTQUICK=ON
+
+build_sqlite
 
 touch "$complete_stamp"
 log "prefix complete in $(( ($(date +%s) - started) / 60 )) minutes: $prefix"

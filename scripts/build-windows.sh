@@ -19,9 +19,8 @@ prefix=${QUILLORY_MINGW_PREFIX:-$cache/qt6.4.2-mingw-w64-x86_64}
 build=${QUILLORY_WINDOWS_BUILD_DIR:-build-windows}
 
 scripts/install-windows-deps.sh
-if [ ! -f "$prefix/.quillory-prefix-complete" ]; then
-    scripts/build-windows-prefix.sh
-fi
+# Returns at once when the prefix is complete; adds what a prefix of an older script lacks.
+scripts/build-windows-prefix.sh
 
 launcher=()
 if command -v ccache > /dev/null; then
