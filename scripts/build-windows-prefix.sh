@@ -243,10 +243,13 @@ build_module qtdeclarative "$sources/qtdeclarative-everywhere-src-6.4.2" \
     -DFEATURE_quickcontrols2_universal=OFF -DFEATURE_quickcontrols2_windows=OFF \
     -DFEATURE_quickcontrols2_macos=OFF -DFEATURE_quickcontrols2_ios=OFF
 
+# QCoro's awaiters are nested classes that its export macro leaves out of the DLL, so the app could not link
+# against them: everything is exported instead.
 build_module qcoro "$sources/qcoro-0.8.0" \
     -DUSE_QT_VERSION=6 -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
     -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTNETWORK=ON -DQCORO_WITH_QTWEBSOCKETS=OFF \
-    -DQCORO_WITH_QML=ON -DQCORO_WITH_QTQUICK=ON
+    -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols
 
 build_sqlite
 

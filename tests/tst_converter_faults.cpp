@@ -44,6 +44,7 @@ QList<QByteArray> authorsRead(ChatFileReader &reader, const QString &path, qint6
     return authors;
 }
 
+#ifdef Q_OS_UNIX
 // quillory-convert, stopped and reported when it takes longer than a file that is not there could explain.
 Run runToolAtMost(const QStringList &arguments, int milliseconds = 20000)
 {
@@ -67,6 +68,7 @@ QByteArray chatOf(int messages, int textLength)
             + "\n";
     return raw;
 }
+#endif
 
 } // namespace
 

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QUrl>
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -64,10 +67,19 @@ QByteArray readAll(const QString &path)
 // Whether the process has ended; a zombie that nobody has reaped yet counts as ended.
 bool isGone(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
     if (::kill(pid_t(pid), 0) != 0)
         return true;
     const QList<QByteArray> fields = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
     return fields.size() > 2 && fields.at(2) == "Z";
+#endif
 }
 
 // The names in a folder, hidden ones too.

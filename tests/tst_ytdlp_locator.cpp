@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -49,8 +50,8 @@ QByteArray readFile(const QString &path)
 
 struct FileIdentity
 {
-    ino_t inode = 0;
-    qint64 mtimeNs = 0;
+    ino_t inode = 0; // always 0 on Windows, where the date alone tells a rewrite
+    QDateTime modified;
     bool operator==(const FileIdentity &) const = default;
 };
 
@@ -59,7 +60,7 @@ FileIdentity identity(const QString &path)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {info.st_ino, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    return {info.st_ino, QFileInfo(path).lastModified()};
 }
 
 } // namespace
