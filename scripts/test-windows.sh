@@ -24,6 +24,8 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no prompt to install Mono or Gecko
 export WINEPATH=$winepath_list
 export QT_QPA_PLATFORM=offscreen
+# Qt writes to the debugger instead of standard output when it sees no console, as under ctest.
+export QT_FORCE_STDERR_LOGGING=1
 if [ ! -d "$WINEPREFIX" ]; then
     wineboot --init > /dev/null 2>&1
     wineserver --wait
