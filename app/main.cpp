@@ -1,6 +1,7 @@
 #include "archive/channel_watcher.h"
 #include "composition/app_services.h"
 #include "core/fonts.h"
+#include "platform/graphics_backend.h"
 #include "platform/package_info.h"
 #include "platform/platform_theme.h"
 #include "platform/quit_signals.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
 {
     // The application object loads the platform theme, which brings the desktop's own dialogs.
     const bool themeRequested = requestPlatformTheme();
+    chooseGraphicsBackend();
     QGuiApplication app(argc, argv);
     if (themeRequested)
         qunsetenv("QT_QPA_PLATFORMTHEME");

@@ -34,8 +34,10 @@ inline Run run(const QString &program, const QStringList &arguments, const QStri
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
     process.waitForFinished(-1);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    // A Windows console program ends its text lines with CR LF.
+    const auto text = [](QByteArray bytes) { return bytes.replace("\r\n", "\n"); };
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            text(process.readAllStandardOutput()), text(process.readAllStandardError())};
 }
 
 inline Run runTool(const QStringList &arguments)
@@ -47,6 +49,15 @@ inline Run runToolIn(const QString &folder, const QStringList &arguments)
 {
     return run(QStringLiteral(QUILLORY_CONVERT_EXE), arguments, folder);
 }
+
+// The Python reference runs beside the Linux build's tests only: under Wine the Windows build's tests can
+// neither start the host's Python nor hand it their Windows paths.
+#ifdef Q_OS_WIN
+inline constexpr bool referenceRuns = false;
+#else
+inline constexpr bool referenceRuns = true;
+#endif
+inline constexpr const char *noReference = "the Python reference converter runs in the Linux build's tests only";
 
 inline Run runReference(const QStringList &arguments)
 {

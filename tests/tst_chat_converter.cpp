@@ -99,6 +99,8 @@ private Q_SLOTS:
     // The Python reference reads the rules on its own; it must agree with every expectation above.
     void referenceAgreesWithRules()
     {
+        if (!referenceRuns)
+            QSKIP(noReference);
         QTemporaryDir dir;
         const QList<ConversionCase> cases = conversionCases();
         QStringList paths;
@@ -192,8 +194,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("reason");
         const QByteArray good = RawChat::replay(R"("1000")", RawChat::said("Ann", "hello")) + "\n";
+#ifdef Q_OS_WIN
+        QTest::newRow("missing") << QByteArray() << u"File not found"_s;
+        QTest::newRow("folder") << QByteArray() << u"Access denied"_s;
+#else
         QTest::newRow("missing") << QByteArray() << u"No such file"_s;
         QTest::newRow("folder") << QByteArray() << u"directory"_s;
+#endif
         QTest::newRow("overlong encoding") << good + "\xC0\xAF\n" << u"not valid UTF-8"_s;
         QTest::newRow("encoded surrogate") << good + "{\"a\": \"\xED\xA0\x80\"}" << u"not valid UTF-8"_s;
         QTest::newRow("beyond U+10FFFF") << "\xF4\x90\x80\x80" + good << u"not valid UTF-8"_s;
@@ -435,6 +442,8 @@ private Q_SLOTS:
         const std::pair<const char *, Run (*)(const QStringList &)> converters[] = {{"quillory-convert", runTool},
                                                                                    {"reference", runReference}};
         for (const auto &[name, convert] : converters) {
+            if (convert == runReference && !referenceRuns)
+                continue;
             QTemporaryDir dir;
             const QString rawPath = dir.filePath(u"replay.live_chat.json"_s);
             QVERIFY(QFile::copy(ChatSamples::fixture(u"replay.live_chat.json"_s), rawPath));
@@ -461,6 +470,8 @@ private Q_SLOTS:
     }
     void realFilesMatchReference()
     {
+        if (!referenceRuns)
+            QSKIP(noReference);
         QFETCH(QString, rawPath);
         QFETCH(ChatFormat::Value, format);
         QTemporaryDir ours;
@@ -563,13 +574,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.filePath(u"notes.txt"_s), raw));
         const QStringList before = listing(dir.path());
 
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(QUILLORY_CONVERT_EXE), arguments);
-        QVERIFY(process.waitForFinished(-1));
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitCode(), exitCode);
+        const Run run = runToolIn(dir.path(), arguments);
+        const QString out = QString::fromUtf8(run.out);
+        const QString err = QString::fromUtf8(run.err);
+        QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(out, written.isEmpty() ? QString() : written.join(u'\n') + u'\n');
         QStringList expectedFiles = before + written;
         expectedFiles.sort();
@@ -598,6 +606,9 @@ private Q_SLOTS:
     }
     void commandLineOverStarTwice()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a Unix shell's * is what this case runs the command under");
+#endif
         QFETCH(QString, format);
         QFETCH(QString, output);
         QTemporaryDir dir;

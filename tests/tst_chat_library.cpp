@@ -49,7 +49,9 @@ CommandRun runCommand(const QStringList &arguments)
     process.start(QStringLiteral(QUILLORY_LIBRARY_EXE), arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+    // A Windows console program ends its lines with CR LF.
+    const QString out = QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s);
+    return {process.exitCode(), out.split(u'\n', Qt::SkipEmptyParts),
             QString::fromUtf8(process.readAllStandardError())};
 }
 

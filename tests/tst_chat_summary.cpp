@@ -294,6 +294,8 @@ private Q_SLOTS:
     // The reference counts on its own, from the same rules.
     void referenceAgrees()
     {
+        if (!referenceRuns)
+            QSKIP(noReference);
         QTemporaryDir dir;
         QStringList files{ChatSamples::fixture(u"replay.live_chat.json"_s)};
         for (int i = 0; i < 4; ++i)
@@ -308,6 +310,8 @@ private Q_SLOTS:
 
     void realFilesAgreeWithReference()
     {
+        if (!referenceRuns)
+            QSKIP(noReference);
         if (!ChatSamples::haveRealData())
             QSKIP(ChatSamples::noRealData);
         const QStringList files = ChatSamples::realFiles();

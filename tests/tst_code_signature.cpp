@@ -1,5 +1,6 @@
 #include "composition/app_release.h"
 #include "pelmar_update_checker/native_updater.h"
+#include "platform/graphics_backend.h"
 #include "platform/installer.h"
 
 #include <QDir>
@@ -7,18 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <qt_windows.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Wine answers to this ntdll export; Windows does not have it.
-bool underWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 // The authority that issued the publisher's certificate in sign_fixtures.sh.
 const QString testRoot = u"CN=Quillory Test Root, O=Quillory Test, C=GB"_s;
@@ -65,7 +57,7 @@ private slots:
             QSKIP("QUILLORY_SIGNED_FIXTURES names no folder of signed files (ctest's fixture makes it)");
         // The throwaway root is in no trusted store: real Windows refuses every signature chained to it
         // (CERT_E_UNTRUSTEDROOT), while Wine does not judge the root at all.
-        if (!underWine() && state == CodeSignature::State::Valid)
+        if (!runsUnderWine() && state == CodeSignature::State::Valid)
             QSKIP("the throwaway root is not trusted here; this case needs Wine or a trusted test root");
 
         // Read as an update reads it: through a held copy in a private folder.

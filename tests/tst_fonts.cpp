@@ -1,6 +1,7 @@
 #include "core/fonts.h"
 #include "pelmar_design/pelmar_themes.h"
 #include "platform/desktop.h"
+#include "platform/graphics_backend.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -47,6 +48,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, family);
+        // Asked for a family, Qt's Windows font database reads Wine's list of the Linux fonts and crashes in
+        // Qt6Core (an access violation in QString::fromUtf16); the app, which never asks, runs.
+        if (runsUnderWine())
+            QSKIP("Qt's font database crashes under Wine when asked for a family");
         if (!QFontDatabase::hasFamily(family))
             QSKIP(qPrintable(family + u" is not installed (scripts/install-deps.sh installs it)"_s));
         const std::unique_ptr<Desktop> desktop(Desktop::create(nullptr, nullptr));

@@ -23,7 +23,9 @@ private:
     QTemporaryDir m_dir;
     FolderBrowser *m_browser = FolderBrowser::create(nullptr, nullptr);
 
-    QString path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
+    // The browser answers in the system's own separators.
+    static QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+    QString path(const QString &relative) const { return native(QDir(m_dir.path()).filePath(relative)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -57,6 +59,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, userTheme);
         QFETCH(QByteArray, desktops);
         QFETCH(QByteArray, requested);
+#ifndef Q_OS_LINUX
+        requested.clear(); // only Linux desktops choose a platform theme
+#endif
         QCOMPARE(::platformThemeToRequest(userTheme, desktops), requested);
     }
 
@@ -67,9 +72,9 @@ private Q_SLOTS:
         QTest::newRow("existing") << path(u"Inside/Deeper"_s) << path(u"Inside/Deeper"_s);
         QTest::newRow("trailing slash") << path(u"Inside/"_s) << path(u"Inside"_s);
         QTest::newRow("gone") << path(u"Inside/Gone/Too"_s) << path(u"Inside"_s);
-        QTest::newRow("a file") << path(u"a file"_s) << m_dir.path();
-        QTest::newRow("none") << QString() << QDir::homePath();
-        QTest::newRow("blank") << u"  "_s << QDir::homePath();
+        QTest::newRow("a file") << path(u"a file"_s) << native(m_dir.path());
+        QTest::newRow("none") << QString() << native(QDir::homePath());
+        QTest::newRow("blank") << u"  "_s << native(QDir::homePath());
     }
 
     void startFolder()
@@ -85,9 +90,9 @@ private Q_SLOTS:
         QCOMPARE(m_browser->parentFolder(u"/"_s), QString());
         QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"Deeper"_s), path(u"Inside/Deeper"_s));
         QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"../Inside/./Deeper/ "_s), path(u"Inside/Deeper"_s));
-        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), m_dir.path()), m_dir.path());
-        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"~"_s), QDir::homePath());
-        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"~/Music"_s), QDir::homePath() + u"/Music"_s);
+        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), m_dir.path()), native(m_dir.path()));
+        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"~"_s), native(QDir::homePath()));
+        QCOMPARE(m_browser->resolveFolder(path(u"Inside"_s), u"~/Music"_s), native(QDir::homePath() + u"/Music"_s));
     }
 
     void openError()
@@ -99,6 +104,8 @@ private Q_SLOTS:
 #ifdef Q_OS_UNIX
         if (geteuid() == 0)
             QSKIP("root may open any folder, so a folder without permissions cannot be tried");
+#else
+        QSKIP("Qt cannot take the right to open a folder away on Windows, where it sets only read-only");
 #endif
         const QString locked = path(u"Locked"_s);
         QVERIFY(QDir().mkpath(locked));
@@ -130,6 +137,13 @@ private Q_SLOTS:
         QFETCH(QString, made);
         QFETCH(QString, error);
         const MadeFolder answer = m_browser->makeFolder(m_dir.path(), name);
+#ifdef Q_OS_WIN
+        // The system gives its own reason for a name that is too long (Wine: "No such file or directory").
+        if (error.endsWith(u": File name too long."_s)) {
+            QVERIFY2(answer.error.startsWith(error.chopped(int(qstrlen("File name too long.")))), qPrintable(answer.error));
+            return;
+        }
+#endif
         QCOMPARE(answer.error, error);
         QCOMPARE(answer.path, made.isEmpty() ? QString() : path(made));
         if (!made.isEmpty())

@@ -9,6 +9,7 @@
 #include "core/fonts.h"
 #include "pelmar_update_checker/update_service.h"
 #include "platform/frame_pace.h"
+#include "platform/graphics_backend.h"
 #include "platform/preference_store.h"
 #include "services/settings_service.h"
 #include "update_fixtures.h"
@@ -27,11 +28,16 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuilloryPlugin)
 
 using namespace Qt::StringLiterals;
+
+// What ctest counts as a skip (SKIP_RETURN_CODE).
+constexpr int skippedExitCode = 77;
 
 // Lets the QML tests steer tests/fake_ytdlp and look at the disk.
 class FakeYtDlp : public QObject
@@ -312,6 +318,12 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
+        // Both release servers speak TLS, which Wine's Schannel cannot serve, and the yt-dlp release is the
+        // Python fake packed as a zipapp. The same QML runs in the Linux build's tests.
+        if (runsUnderWine()) {
+            std::puts("SKIP: the release servers of these tests cannot start under Wine");
+            std::exit(skippedExitCode);
+        }
         QStandardPaths::setTestModeEnabled(true);
         // A data folder of this run's own, where the fake's locator extracts its built-in copy.
         QCoreApplication::setApplicationName(u"tst_qml-"_s + QFileInfo(m_dir.path()).fileName());

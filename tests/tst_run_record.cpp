@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -100,8 +101,16 @@ private Q_SLOTS:
         QVERIFY(writeFile(root.filePath(u"downloads/A [x].live_chat.json.part"_s), "{}\n"));
         QVERIFY(writeFile(root.filePath(u"downloads/B.live_chat.json"_s), "{}\n"));
         QVERIFY(writeFile(root.filePath(u"elsewhere/kept.part"_s), "{}\n"));
-        QVERIFY(QFile::link(root.filePath(u"elsewhere/kept.part"_s), root.filePath(u"downloads/Link.live_chat.json.part"_s)));
-        QVERIFY(QFile::link(root.filePath(u"tmp/other"_s), root.filePath(u"tmp/quillory-link"_s)));
+        // Symbolic links, not the shortcut files that QFile::link makes on Windows.
+        std::error_code linkError;
+        std::filesystem::create_symlink(root.filePath(u"elsewhere/kept.part"_s).toStdU16String(),
+                                        root.filePath(u"downloads/Link.live_chat.json.part"_s).toStdU16String(), linkError);
+        if (!linkError)
+            std::filesystem::create_directory_symlink(root.filePath(u"tmp/other"_s).toStdU16String(),
+                                                      root.filePath(u"tmp/quillory-link"_s).toStdU16String(), linkError);
+        // MinGW's library makes none on Windows: only the cases about links need them.
+        if (linkError && QByteArray(QTest::currentDataTag()).contains("link"))
+            QSKIP(qPrintable(u"this system made no symbolic link: "_s + QString::fromLocal8Bit(linkError.message())));
         const QStringList before = everything(dir.path());
 
         const QString records = root.filePath(u"records"_s);

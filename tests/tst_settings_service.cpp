@@ -103,12 +103,12 @@ private Q_SLOTS:
         PreferenceStore store(m_path);
         SettingsService settings(store);
         QVERIFY_THROWS_EXCEPTION(PreferenceError, settings.init());
-        QCOMPARE(settings.ytDlpPath(), u"/x"_s);
+        QCOMPARE(settings.ytDlpPath(), QDir::toNativeSeparators(u"/x"_s));
         QCOMPARE(settings.outputDir(), QString());
         QCOMPARE(settings.options().format(), ChatFormat::ReadableText);
         // The store is open, so later changes are written.
         settings.setOutputDir(u"/chosen"_s);
-        QCOMPARE(stored().value(u"output_dir"_s).toString(), u"/chosen"_s);
+        QCOMPARE(stored().value(u"output_dir"_s).toString(), QDir::toNativeSeparators(u"/chosen"_s));
     }
 
     // A file that cannot be read is kept beside, byte for byte; the settings start from the defaults, and the

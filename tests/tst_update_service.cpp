@@ -6,6 +6,7 @@
 #include "pelmar_update_checker/native_updater.h"
 #include "pelmar_update_checker/update_error.h"
 #include "pelmar_update_checker/update_service.h"
+#include "platform/graphics_backend.h"
 #include "update_fixtures.h"
 
 #include <QCoroTask>
@@ -106,7 +107,14 @@ class TestUpdateService : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { s_previousHandler = qInstallMessageHandler(captureMessages); }
+    void initTestCase()
+    {
+        // Wine's Schannel, built on GnuTLS, cannot be a TLS server ("GnuTLS error: The requested data were
+        // not available"), so the release server of these tests cannot start there.
+        if (runsUnderWine())
+            QSKIP("Wine's Schannel cannot serve TLS, which the release server of these tests needs");
+        s_previousHandler = qInstallMessageHandler(captureMessages);
+    }
     void init() { s_debugLines.clear(); }
 
     void manifestAddress_data()
