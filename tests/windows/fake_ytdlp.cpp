@@ -33,24 +33,73 @@ const std::vector<std::wstring> downloadOptions{L"--skip-download", L"--no-warni
 const std::wregex outputTemplate(L"%\\(__file_title,title\\)\\.(\\d+)B \\[%\\(id\\)s\\]\\.%\\(ext\\)s");
 const std::wstring defaultTitle = L"Nocna rozmowa o sieciach \u2014 na \u017cywo";
 
-// The version this copy answers as yt-dlp's release: the text after the marker that a test appended to a
-// copy of this program (tests/ytdlp_release_server.cpp); empty for the program as built.
+// What a test appended to a copy of this program after the marker of its kind, up to the end of the file;
+// nothing without it. The marker is put together here, so that the program's own bytes never hold it.
+std::optional<std::string> trailer(const char *kind)
+{
+    const std::string marker = std::string("\nQUILLORY_FAKE_") + kind;
+    static const std::string bytes = [] {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const std::string all = readAll(self);
+        return all.substr(all.size() - std::min<size_t>(all.size(), 4096));
+    }();
+    const size_t at = bytes.rfind(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return bytes.substr(at + marker.size());
+}
+
+// The version this copy answers as yt-dlp's release, from its trailer (tests/ytdlp_release_server.cpp); empty
+// for the program as built.
 std::wstring releaseVersion()
 {
     static const std::wstring version = [] {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        const std::string bytes = readAll(self);
-        const std::string marker = "\nQUILLORY_FAKE_RELEASE ";
-        const size_t at = bytes.rfind(marker);
-        if (at == std::string::npos || bytes.size() - at > 64)
-            return std::wstring();
-        std::string text = bytes.substr(at + marker.size());
+        std::string text = trailer("RELEASE ").value_or(std::string());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         return wide(text);
     }();
     return version;
+}
+
+// A copy with a script as its trailer plays it instead of yt-dlp, where a Linux test runs a shell script. One
+// command a line: "out TEXT" (with \r, \n and \\ read as in C), "cwd" (the working folder and a line
+// end), "args ARG..." (exit 1 unless the arguments are these), "exit N", "crash". Ends with 0 after the last.
+std::optional<int> playScript(const std::vector<std::wstring> &args)
+{
+    const std::optional<std::string> script = trailer("SCRIPT\n");
+    if (!script)
+        return std::nullopt;
+    std::istringstream lines(*script);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string command = line.substr(0, line.find(' '));
+        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+        if (command == "out") {
+            std::string text;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                const bool escape = rest[i] == '\\' && i + 1 < rest.size();
+                const char next = escape ? rest[++i] : rest[i];
+                text += !escape ? next : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+            }
+            out(text);
+        } else if (command == "cwd") {
+            wchar_t folder[MAX_PATH];
+            GetCurrentDirectoryW(MAX_PATH, folder);
+            emit(folder);
+        } else if (command == "args") {
+            std::wstring given;
+            for (const std::wstring &arg : args)
+                given += (given.empty() ? L"" : L" ") + arg;
+            if (given != wide(rest))
+                return 1;
+        } else if (command == "exit") {
+            return std::stoi(rest);
+        } else if (command == "crash") {
+            TerminateProcess(GetCurrentProcess(), 0xC0000005);
+        }
+    }
+    return 0;
 }
 
 void recordProcess(DWORD id, const std::wstring &folder)
@@ -620,6 +669,8 @@ int wmain(int argc, wchar_t **argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     const std::vector<std::wstring> args(argv + 1, argv + argc);
+    if (const std::optional<int> code = playScript(args))
+        return *code;
     if (args == std::vector<std::wstring>{L"--fake-child"}) {
         Sleep(600'000);
         return 0;
