@@ -47,10 +47,11 @@ QString watchUrl(const QString &scenario, const QString &query = QString())
     return u"https://www.youtube.com/watch?v="_s + scenario + (query.isEmpty() ? QString() : u'&' + query);
 }
 
-// The query that makes the fake serve the chat file at path instead of its own fixture.
+// The query that makes the fake serve the chat file at path instead of its own fixture; with its drive on
+// Windows, where yt-dlp runs in a folder on another one.
 QString chatQuery(const QString &path)
 {
-    return u"chat="_s + QString::fromUtf8(QUrl::toPercentEncoding(path));
+    return u"chat="_s + QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath()));
 }
 
 bool isFinished(const DownloadJob *job)

@@ -244,11 +244,6 @@ bool parseDownload(const std::vector<std::wstring> &args, Download &run)
     return true;
 }
 
-std::string chatBytes(const Download &run)
-{
-    return readAll(run.params.count(L"chat") ? run.params.at(L"chat") : wide(QUILLORY_CHAT_FIXTURE));
-}
-
 // yt-dlp's words when the system refuses the chat file, as Python words the refusal on Windows.
 int refused(const std::wstring &path)
 {
@@ -260,6 +255,21 @@ int refused(const std::wstring &path)
                                       : L"[Errno 2] No such file or directory";
     error(L"Unable to download video subtitles for 'live_chat': " + why + L": '" + path + L"'");
     return 1;
+}
+
+// The chat to serve. A file that cannot be read ends the run, as Python's OSError ends yt-dlp's.
+struct Unreadable
+{
+    std::wstring path;
+};
+
+std::string chatBytes(const Download &run)
+{
+    const std::wstring path = run.params.count(L"chat") ? run.params.at(L"chat") : wide(QUILLORY_CHAT_FIXTURE);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file)
+        throw Unreadable{path};
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // Appends to "<chat>.part" as yt-dlp does, to one that an earlier run left too.
@@ -699,8 +709,14 @@ int wmain(int argc, wchar_t **argv)
         std::wstring name = run.videoId;
         std::transform(name.begin(), name.end(), name.begin(), ::towlower);
         const auto scenario = scenarios.find(name);
-        if (scenario != scenarios.end())
-            return scenario->second(run);
+        if (scenario != scenarios.end()) {
+            try {
+                return scenario->second(run);
+            } catch (const Unreadable &chat) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return refused(chat.path);
+            }
+        }
         emit(L"ERROR: [youtube] " + run.videoId + L": the fake yt-dlp has no scenario of this name", stderr);
         return 98;
     }
