@@ -966,6 +966,27 @@ private Q_SLOTS:
         QCOMPARE(fakeProcesses().size(), 3);
     }
 
+#ifdef QUILLORY_QUIT_PROBE
+    // An app killed outright stops nothing itself: Windows ends the job of each yt-dlp as the app's last handle to
+    // it closes, so none is left (quit_test.sh checks the same on Linux).
+    void killedAppLeavesNoYtDlp()
+    {
+        QProcess app;
+        app.start(QStringLiteral(QUILLORY_QUIT_PROBE), {m_dir->path(), m_outputDir});
+        QVERIFY(app.waitForStarted());
+        // The download's two processes, the live capture's and the channel lookup's.
+        QTRY_VERIFY_WITH_TIMEOUT(fakeProcesses().size() >= 4, 60'000);
+        const auto processes = fakeProcesses();
+        QVERIFY(std::any_of(processes.cbegin(), processes.cend(), [](const auto &p) { return p.second == u"child"_s; }));
+        for (const auto &[pid, folder] : processes)
+            QVERIFY2(!isGone(pid), qPrintable(folder));
+        app.kill();
+        QVERIFY(app.waitForFinished());
+        for (const auto &[pid, folder] : processes)
+            QTRY_VERIFY2(isGone(pid), qPrintable(folder));
+    }
+#endif
+
     void removeAndClearFinished()
     {
         QSignalSpy hasFinished(m_service.get(), &DownloadService::hasFinishedChanged);
