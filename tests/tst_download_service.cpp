@@ -47,10 +47,11 @@ QString watchUrl(const QString &scenario, const QString &query = QString())
     return u"https://www.youtube.com/watch?v="_s + scenario + (query.isEmpty() ? QString() : u'&' + query);
 }
 
-// The query that makes the fake serve the chat file at path instead of its own fixture.
+// The query that makes the fake serve the chat file at path instead of its own fixture; with its drive on
+// Windows, where yt-dlp runs in a folder on another one.
 QString chatQuery(const QString &path)
 {
-    return u"chat="_s + QString::fromUtf8(QUrl::toPercentEncoding(path));
+    return u"chat="_s + QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath()));
 }
 
 bool isFinished(const DownloadJob *job)
@@ -127,11 +128,18 @@ class TestDownloadService : public QObject
 
     QString commandLine(const QString &url, bool writeInfoJson) const
     {
+#ifdef Q_OS_WIN
+        // Windows limits the whole path: the folder takes from the title's budget.
+        const int titleBytes = DownloadService::titleBytes(QString(m_outputDir).replace(u"%%"_s, u"%"_s), 11, true);
+#else
+        const int titleBytes = 201;
+#endif
         return u"> "_s + m_ytDlpPath
             + u" --skip-download --no-warnings --newline --write-subs --sub-langs live_chat --no-playlist"
               u" --encoding utf-8 --parse-metadata %(title)S:(?P<__file_title>.+)"_s
             + (writeInfoJson ? u" --write-info-json"_s : QString()) + u" --output "_s + m_outputDir
-            + u"/%(__file_title,title).201B [%(id)s].%(ext)s "_s + url;
+            + QDir::separator() + u"%(__file_title,title)."_s + QString::number(titleBytes)
+            + u"B [%(id)s].%(ext)s "_s + url;
     }
 
     // Every process the fake has been since the test began: its id, and its working folder ("child" for
@@ -277,9 +285,17 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             m_outputDir = blocker.fileName() + u"/chats"_s;
         } else if (setup == u"not executable") {
+#ifdef Q_OS_WIN
+            // Windows has no mode bits: a file named as a program that is none.
+            m_ytDlpPath = m_dir->filePath(u"yt-dlp-copy.exe"_s);
+            QFile notAProgram(m_ytDlpPath);
+            QVERIFY(notAProgram.open(QIODevice::WriteOnly));
+            notAProgram.write("not a program\r\n");
+#else
             m_ytDlpPath = m_dir->filePath(u"yt-dlp-copy"_s);
             QVERIFY(QFile::copy(fakeYtDlp, m_ytDlpPath));
             QVERIFY(QFile::setPermissions(m_ytDlpPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+#endif
         }
         reason.replace(u"FOLDER"_s, m_outputDir);
 
@@ -309,11 +325,16 @@ private Q_SLOTS:
             for (const QString &name : entriesOf(m_outputDir))
                 QVERIFY2(!name.endsWith(u".part"_s), qPrintable(name));
         }
-        // yt-dlp's own words stay in the log.
+        // yt-dlp's own words stay in the log. Standard error may overtake standard output: the newest ERROR line.
+        const QStringList log = job->log();
+        const auto newestError = std::find_if(log.crbegin(), log.crend(),
+                                              [](const QString &line) { return line.startsWith(u"ERROR:"_s); });
         if (reason == networkReason)
-            QVERIFY2(job->log().last().contains(u"Name or service not known"_s), describe(job));
+            QVERIFY2(newestError != log.crend() && newestError->contains(u"Name or service not known"_s),
+                     describe(job));
         if (reason == outdatedReason)
-            QVERIFY2(job->log().last().endsWith(u"Confirm you are on the latest version using  yt-dlp -U"_s),
+            QVERIFY2(newestError != log.crend()
+                         && newestError->endsWith(u"Confirm you are on the latest version using  yt-dlp -U"_s),
                      describe(job));
         QVERIFY(!m_service->busy());
         QVERIFY(m_service->hasFinished());
@@ -473,11 +494,16 @@ private Q_SLOTS:
 
         const QString cut = job->titleOrEmpty();
         QVERIFY2(named.startsWith(cut) && !cut.isEmpty(), qPrintable(cut));
-        QVERIFY(cut.toUtf8().size() <= DownloadService::titleBytes(m_outputDir, 2, false));
-        if (named.toUtf8().size() <= 200)
+#ifdef Q_OS_WIN
+        const int budget = DownloadService::titleBytes(m_outputDir, 2, true);
+#else
+        const int budget = DownloadService::titleBytes(m_outputDir, 2, false);
+#endif
+        QVERIFY(cut.toUtf8().size() <= budget);
+        if (named.toUtf8().size() <= budget)
             QCOMPARE(cut, named);
         else
-            QVERIFY2(cut.toUtf8().size() > 190, qPrintable(cut)); // cut no shorter than it must be
+            QVERIFY2(cut.toUtf8().size() > budget - 11, qPrintable(cut)); // cut no shorter than it must be
         const QString base = m_outputDir + u'/' + cut + u" [ok]"_s;
         QCOMPARE(job->outputFiles(),
                  (QStringList{base + u".live_chat.json"_s, base + u".chat.csv"_s, base + u".info.json"_s}));
@@ -557,7 +583,12 @@ private Q_SLOTS:
         const QString marker = m_dir->filePath(u"ran-exec"_s);
         QFile config(m_outputDir + u"/yt-dlp.conf"_s);
         QVERIFY(config.open(QIODevice::WriteOnly));
+#ifdef Q_OS_WIN
+        config.write("# arrived with a download\n--exec \"type nul > " + QDir::toNativeSeparators(marker).toUtf8()
+                     + "\"\n");
+#else
         config.write("# arrived with a download\n--exec \"touch '" + QFile::encodeName(marker) + "'\"\n");
+#endif
         config.close();
 
         DownloadJob *job = m_service->enqueue(watchUrl(u"ok"_s), ChatOptions(ChatFormat::RawJson, false, false));
@@ -572,11 +603,13 @@ private Q_SLOTS:
         const auto processes = fakeProcesses();
         QCOMPARE(processes.size(), 3);
         for (const auto &[pid, folder] : processes)
-            QCOMPARE(folder, privateFolder);
+            QCOMPARE(QDir::fromNativeSeparators(folder), privateFolder);
         QVERIFY(privateFolder.startsWith(QDir::tempPath()));
         QVERIFY(entriesOf(privateFolder).isEmpty());
+#ifndef Q_OS_WIN // there it lies in the user's own temporary folder, whose access list it inherits
         QCOMPARE(QFileInfo(privateFolder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+#endif
 
         // The fake does honour the file where yt-dlp would read it.
         QProcess inTheFolder;
@@ -774,8 +807,8 @@ private Q_SLOTS:
         QVERIFY2(next->status() == JobStatus::Done, describe(next));
         QVERIFY(job->log().isEmpty());
         QCOMPARE(fakeProcesses().size(), 1);
-        const QString extracted =
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/yt-dlp"_s;
+        const QString extracted = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/"_s
+            + YtDlpLocator::executableName();
         QVERIFY2(next->log().first().startsWith(u"> "_s + extracted + u' '), describe(next));
     }
 
@@ -933,6 +966,27 @@ private Q_SLOTS:
         QCOMPARE(fakeProcesses().size(), 3);
     }
 
+#ifdef QUILLORY_QUIT_PROBE
+    // An app killed outright stops nothing itself: Windows ends the job of each yt-dlp as the app's last handle to
+    // it closes, so none is left (quit_test.sh checks the same on Linux).
+    void killedAppLeavesNoYtDlp()
+    {
+        QProcess app;
+        app.start(QStringLiteral(QUILLORY_QUIT_PROBE), {m_dir->path(), m_outputDir});
+        QVERIFY(app.waitForStarted());
+        // The download's two processes, the live capture's and the channel lookup's.
+        QTRY_VERIFY_WITH_TIMEOUT(fakeProcesses().size() >= 4, 60'000);
+        const auto processes = fakeProcesses();
+        QVERIFY(std::any_of(processes.cbegin(), processes.cend(), [](const auto &p) { return p.second == u"child"_s; }));
+        for (const auto &[pid, folder] : processes)
+            QVERIFY2(!isGone(pid), qPrintable(folder));
+        app.kill();
+        QVERIFY(app.waitForFinished());
+        for (const auto &[pid, folder] : processes)
+            QTRY_VERIFY2(isGone(pid), qPrintable(folder));
+    }
+#endif
+
     void removeAndClearFinished()
     {
         QSignalSpy hasFinished(m_service.get(), &DownloadService::hasFinishedChanged);
@@ -998,6 +1052,8 @@ private Q_SLOTS:
 
         const QString chat = m_outputDir + u'/' + defaultTitle + u" [lineends].live_chat.json"_s;
         const QString lastWords = u"WARNING: last words without a line end"_s;
+        // yt-dlp's own words, which name the file with the system's separators.
+        const QString printedChat = QDir::toNativeSeparators(chat);
         QStringList log = job->log();
         // Standard error may overtake standard output; only its own order is fixed.
         QCOMPARE(log.removeAll(lastWords), 1);
@@ -1008,10 +1064,10 @@ private Q_SLOTS:
             u"[download]   2.00KiB at  2.00KiB/s (00:01)"_s,
             u"[download]   3.00KiB at  3.00KiB/s (00:01)"_s,
             u"[info] lineends: Downloading subtitles: live_chat"_s,
-            u"[info] Writing video subtitles to: "_s + chat,
+            u"[info] Writing video subtitles to: "_s + printedChat,
             u"[youtube_live_chat_replay] Downloading live chat"_s,
             u"[youtube_live_chat_replay] Total fragments: unknown (live)"_s,
-            u"[download] Destination: "_s + chat,
+            u"[download] Destination: "_s + printedChat,
             u"[download] 42.17KiB at  1.02MiB/s (00:00)"_s,
             u"[download] 103.56KiB at  1.48MiB/s (00:00)"_s,
             u"[download] 100% of  %1KiB in 00:00:01 at 98.00KiB/s"_s.arg(QFileInfo(chat).size() / 1024.0, 0, 'f', 2),
@@ -1099,6 +1155,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setOrganizationName(u"Pelmar"_s);
     app.setApplicationName(u"Quillory"_s);
+#ifdef Q_OS_WIN
+    // Windows takes the data folder from no variable: the tests' own one, emptied.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+#endif
     TestDownloadService test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

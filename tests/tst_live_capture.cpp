@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <csignal>
 #endif
 
@@ -28,16 +30,24 @@ QString watchUrl(const QString &scenario)
     return u"https://www.youtube.com/watch?v="_s + scenario;
 }
 
-#ifndef Q_OS_WIN
+// Whether the process has ended; a zombie that nobody has reaped yet counts as ended.
 bool isGone(qint64 pid)
 {
+#ifdef Q_OS_WIN
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
     if (::kill(pid_t(pid), 0) != 0)
         return true;
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     const QList<QByteArray> fields = stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ') : QList<QByteArray>();
     return fields.size() > 2 && fields.at(2) == "Z";
-}
 #endif
+}
 
 } // namespace
 
@@ -129,9 +139,6 @@ private Q_SLOTS:
     // A stream that ends by itself is converted as a download is.
     void endedStreamIsConvertedWhole()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the Windows yt-dlp stand-in's stream always runs its full minute");
-#endif
         QSignalSpy saved(m_live.get(), &LiveCapture::chatSaved);
         LiveCaptureJob *job = m_live->start(watchUrl(u"stream&fragments=5"_s), ChatOptions());
         QVERIFY(job);
@@ -173,9 +180,6 @@ private Q_SLOTS:
     // Quitting ends every yt-dlp and keeps the raw chat captured so far, readable.
     void quitKeepsReadablePartial()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the processes are looked up in /proc");
-#else
         LiveCaptureJob *job = m_live->start(watchUrl(u"stream"_s), ChatOptions());
         QVERIFY(job);
         QTRY_VERIFY_WITH_TIMEOUT(job->messages() >= 3, 30'000);
@@ -192,7 +196,6 @@ private Q_SLOTS:
         QCOMPARE(job->outputFiles(), QStringList{kept});
         QVERIFY(job->partial());
         QVERIFY(ChatConverter::parseFileNow(kept).size() >= 3);
-#endif
     }
 };
 

@@ -318,10 +318,10 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
-        // Both release servers speak TLS, which Wine's Schannel cannot serve, and the yt-dlp release is the
-        // Python fake packed as a zipapp. The same QML runs in the Linux build's tests.
+        // The app's release server speaks TLS, which Wine's Schannel cannot serve. The same QML runs in the
+        // Linux build's tests.
         if (runsUnderWine()) {
-            std::puts("SKIP: the release servers of these tests cannot start under Wine");
+            std::puts("SKIP: the app's release server of these tests cannot serve TLS under Wine");
             std::exit(skippedExitCode);
         }
         QStandardPaths::setTestModeEnabled(true);

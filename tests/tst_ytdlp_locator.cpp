@@ -10,10 +10,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 
 QStringList s_locatorLines;
 QtMessageHandler s_previousHandler = nullptr;
@@ -48,6 +53,45 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A program's body: a shell script's on Unix; on Windows the script that a copy of the yt-dlp stand-in plays
+// (tests/windows/fake_ytdlp.cpp), for only a program (.exe) is started there.
+QByteArray body([[maybe_unused]] const char *shell, [[maybe_unused]] const char *windows)
+{
+#ifdef Q_OS_WIN
+    return windows;
+#else
+    return shell;
+#endif
+}
+
+QByteArray echo(const QByteArray &text)
+{
+#ifdef Q_OS_WIN
+    return "out " + text + "\\n";
+#else
+    return "echo " + text;
+#endif
+}
+
+// The bytes of a program with this body.
+QByteArray program(const QByteArray &body)
+{
+#ifdef Q_OS_WIN
+    return readFile(fakeYtDlp) + "\nQUILLORY_FAKE_SCRIPT\n" + body + "\n";
+#else
+    return "#!/bin/sh\n" + body + "\n";
+#endif
+}
+
+#ifdef Q_OS_WIN
+// Wine's where.exe is a stub that finds nothing: "wine where cmd.exe" prints nothing and exits with 0.
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
+
 struct FileIdentity
 {
     ino_t inode = 0; // always 0 on Windows, where the date alone tells a rewrite
@@ -77,15 +121,20 @@ class TestYtDlpLocator : public QObject
 
     QString extractedPath() const
     {
-        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/yt-dlp"_s;
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/bin/"_s
+            + YtDlpLocator::executableName();
     }
 
-    // An executable shell script in a folder of its own.
-    QString script(const QString &folder, const QByteArray &body)
+    // A program with this body in a folder of its own; one that is not executable is no program on Windows.
+    QString script(const QString &folder, const QByteArray &body, bool executable = true)
     {
         QDir().mkpath(m_files.filePath(folder));
-        const QString path = m_files.filePath(folder + u"/yt-dlp"_s);
-        writeFile(path, "#!/bin/sh\n" + body + "\n", true);
+        const QString path = m_files.filePath(folder + u'/' + YtDlpLocator::executableName());
+#ifdef Q_OS_WIN
+        writeFile(path, executable ? program(body) : body, executable);
+#else
+        writeFile(path, program(body), executable);
+#endif
         return path;
     }
 
@@ -108,6 +157,10 @@ private Q_SLOTS:
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
+#ifdef Q_OS_WIN
+        // Windows takes the data folder from no variable: the tests' own one, emptied.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+#endif
         s_locatorLines.clear();
     }
 
@@ -221,7 +274,7 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         const QString target = extractedPath();
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        const QByteArray copy = "#!/bin/sh\n" + (onDisk.isEmpty() ? QByteArray("exit 3") : "echo " + onDisk) + "\n";
+        const QByteArray copy = program(onDisk.isEmpty() ? QByteArray("exit 3") : echo(onDisk));
         writeFile(target, copy, true);
 
         YtDlpLocator locator(m_asset, builtIn);
@@ -306,9 +359,14 @@ private Q_SLOTS:
 
     void searchPathGivesTheFirstMatch()
     {
-        const QString first = script(u"path-one"_s, "echo one");
-        const QString second = script(u"path-two"_s, "echo two");
-        qputenv("PATH", QFile::encodeName(QFileInfo(first).path() + u':' + QFileInfo(second).path()));
+#ifdef Q_OS_WIN
+        if (underWine())
+            QSKIP("Wine's where.exe is a stub that finds nothing");
+#endif
+        const QString first = script(u"path-one"_s, echo("one"));
+        const QString second = script(u"path-two"_s, echo("two"));
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(QFileInfo(first).path()) + QDir::listSeparator()
+                                          + QDir::toNativeSeparators(QFileInfo(second).path())));
         YtDlpLocator locator(m_files.filePath(u"no-such-asset"_s));
         const YtDlpResolution resolution = await(locator.resolve(QString()));
         QCOMPARE(resolution.source(), YtDlpSource::SystemPath);
@@ -320,24 +378,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<std::optional<QString>>("expected");
-        QTest::newRow("exit 0, blanks around") << QByteArray("printf '  2023.03.04 \\r\\n\\n'") << true
-                                              << std::optional<QString>(u"2023.03.04"_s);
+        QTest::newRow("exit 0, blanks around")
+            << body("printf '  2023.03.04 \\r\\n\\n'", "out   2023.03.04 \\r\\n\\n") << true
+            << std::optional<QString>(u"2023.03.04"_s);
         QTest::newRow("exit 0, nothing printed") << QByteArray("exit 0") << true << std::optional<QString>(u""_s);
-        QTest::newRow("non-zero exit") << QByteArray("echo 2023.03.04; exit 2") << true << std::optional<QString>();
-        QTest::newRow("killed by a signal") << QByteArray("echo 1; kill -9 $$") << true << std::optional<QString>();
-        QTest::newRow("not executable") << QByteArray("echo 2023.03.04") << false << std::optional<QString>();
+        QTest::newRow("non-zero exit") << body("echo 2023.03.04; exit 2", "out 2023.03.04\\n\nexit 2") << true
+                                       << std::optional<QString>();
+        QTest::newRow("killed by a signal") << body("echo 1; kill -9 $$", "out 1\\n\ncrash") << true
+                                            << std::optional<QString>();
+        QTest::newRow("not executable") << echo("2023.03.04") << false << std::optional<QString>();
         QTest::newRow("argument checked")
-            << QByteArray("[ \"$#\" = 1 ] && [ \"$1\" = --version ] && echo ok || exit 1") << true
-            << std::optional<QString>(u"ok"_s);
+            << body("[ \"$#\" = 1 ] && [ \"$1\" = --version ] && echo ok || exit 1", "args --version\nout ok\\n")
+            << true << std::optional<QString>(u"ok"_s);
     }
     void version()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, executable);
         QFETCH(std::optional<QString>, expected);
-        const QString path = script(QString::fromLatin1(QTest::currentDataTag()), body);
-        if (!executable)
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString path = script(QString::fromLatin1(QTest::currentDataTag()), body, executable);
         YtDlpLocator locator(m_asset);
         QCOMPARE(await(locator.version(path)), expected);
     }
@@ -346,10 +405,12 @@ private Q_SLOTS:
     void versionRunsInThePrivateFolder()
     {
         YtDlpLocator locator(m_asset);
-        const QString path = script(u"pwd"_s, "pwd -P");
+        const QString path = script(u"pwd"_s, body("pwd -P", "cwd"));
         const QString folder = locator.processes().workingFolder();
         QVERIFY(!folder.isEmpty());
-        QCOMPARE(await(locator.version(path)), std::optional<QString>(QFileInfo(folder).canonicalFilePath()));
+        const std::optional<QString> printed = await(locator.version(path));
+        QVERIFY(printed);
+        QCOMPARE(QDir::fromNativeSeparators(*printed), QFileInfo(folder).canonicalFilePath());
         QVERIFY(QDir::currentPath() != folder);
     }
 
@@ -452,6 +513,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setOrganizationName(u"Pelmar"_s);
     app.setApplicationName(u"Quillory"_s);
+#ifdef Q_OS_WIN
+    QStandardPaths::setTestModeEnabled(true);
+#endif
     TestYtDlpLocator test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -125,6 +125,16 @@ private Q_SLOTS:
         QTest::newRow("no id in the name")
             << u"[info] Writing video subtitles to: /c/chat.live_chat.json"_s
             << u"step: downloading chat; file: /c/chat.live_chat.json"_s;
+#ifdef Q_OS_WIN
+        // yt-dlp.exe names the files with Windows' separators; the app, with Qt's.
+        const QString windowsChat = u"C:/Users/Ann/Chats/Morning Talk [Qu1llory42]"_s;
+        QTest::newRow("Windows path")
+            << u"[info] Writing video subtitles to: C:\\Users\\Ann\\Chats\\Morning Talk [Qu1llory42].live_chat.json"_s
+            << u"step: downloading chat; file: "_s + windowsChat + u".live_chat.json; title: Morning Talk"_s;
+        QTest::newRow("Windows path of the metadata")
+            << u"[info] Writing video metadata as JSON to: C:\\Users\\Ann\\Chats\\Morning Talk [Qu1llory42].info.json"_s
+            << u"step: writing metadata; info: "_s + windowsChat + u".info.json"_s;
+#endif
         QTest::newRow("no path") << u"[info] Writing video subtitles to:  "_s << u"step: downloading chat"_s;
         QTest::newRow("marker without [info]: a title, no file")
             << u"[download] Writing video subtitles to: /c/Other [Qu1llory42].live_chat.json"_s

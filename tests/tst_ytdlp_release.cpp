@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,8 +23,10 @@ namespace {
 using Outcome = YtDlpRelease::Outcome;
 using Serving = YtDlpReleaseServer::Serving;
 
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
-const QString chatFixture = QStringLiteral(QUILLORY_TESTS_DIR "/fixtures/chat/replay.live_chat.json");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
+// With its drive on Windows, where yt-dlp runs in a folder on another one.
+const QString chatFixture = QFileInfo(QStringLiteral(QUILLORY_TESTS_DIR "/fixtures/chat/replay.live_chat.json"))
+                                .absoluteFilePath();
 const QString oldVersion = u"2023.03.04"_s;
 const QString newVersion = u"2026.10.26"_s;
 
@@ -66,6 +69,14 @@ QString link(const QString &scenario)
         + QString::fromUtf8(QUrl::toPercentEncoding(chatFixture));
 }
 
+// A build that does not run. On Windows a program's header with nothing after it: Wine would hand a script to
+// the system beneath it instead of refusing it.
+#ifdef Q_OS_WIN
+const QByteArray brokenBuild = "MZ" + QByteArray(62, '\0');
+#else
+const QByteArray brokenBuild = "#!/bin/sh\nexit 3\n";
+#endif
+
 int linesOf(const QString &path, const QByteArray &containing)
 {
     int count = 0;
@@ -100,7 +111,8 @@ class TestYtDlpRelease : public QObject
         QCOMPARE(readFile(ownCopy()), m_oldCopy);
         QCOMPARE(await(locator.version(ownCopy())), std::optional<QString>(oldVersion));
         // Nothing of the attempt is left beside it.
-        QCOMPARE(QDir(QFileInfo(ownCopy()).path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"yt-dlp"_s});
+        QCOMPARE(QDir(QFileInfo(ownCopy()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{YtDlpLocator::executableName()});
     }
 
 private Q_SLOTS:
@@ -113,7 +125,7 @@ private Q_SLOTS:
         m_oldCopy = readFile(fakeYtDlp);
         m_newer = ReleaseBuilds::packedFake(newVersion);
         m_notNewer = ReleaseBuilds::packedFake(oldVersion);
-        QVERIFY2(!m_newer.isEmpty() && !m_notNewer.isEmpty(), "python3 -m zipapp could not pack the fake yt-dlp");
+        QVERIFY2(!m_newer.isEmpty() && !m_notNewer.isEmpty(), "the fake yt-dlp could not be packed as a release");
     }
 
     void init()
@@ -121,6 +133,10 @@ private Q_SLOTS:
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath(u"data"_s)));
+#ifdef Q_OS_WIN
+        // Windows takes the data folder from no variable: the tests' own one, emptied.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+#endif
         for (const QString &name : {u"runs.jsonl"_s, u"release-runs.jsonl"_s, u"release"_s, u"version"_s})
             QFile::remove(state(name));
         s_logLines.clear();
@@ -217,7 +233,7 @@ private Q_SLOTS:
         const QByteArray bytes = build == u"newer"_s ? m_newer
             : build == u"notNewer"_s                 ? m_notNewer
             : build == u"inUse"_s                    ? m_oldCopy
-                                                     : QByteArray("#!/bin/sh\nexit 3\n");
+                                                     : brokenBuild;
         placeOldCopy();
         YtDlpReleaseServer server;
         server.publish(bytes, Serving(serving),
@@ -430,6 +446,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setOrganizationName(u"Pelmar"_s);
     app.setApplicationName(u"Quillory"_s);
+#ifdef Q_OS_WIN
+    QStandardPaths::setTestModeEnabled(true);
+#endif
     TestYtDlpRelease test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,8 +48,9 @@ void runUpdate(YtDlpUpdate &update, const YtDlpResolution &resolution)
 {
     QSignalSpy finished(&update, &YtDlpUpdate::finished);
     update.start(resolution);
-    QVERIFY(update.running());
-    QVERIFY(finished.wait(60'000));
+    // A copy that cannot start at all may have ended within start(), as it does on Windows.
+    QVERIFY(update.running() || finished.count() == 1);
+    QVERIFY(finished.count() == 1 || finished.wait(60'000));
     QVERIFY(!update.running());
 }
 
@@ -73,6 +75,10 @@ private Q_SLOTS:
     {
         QFile::remove(m_state.filePath(u"version"_s));
         QFile::remove(m_state.filePath(u"runs.jsonl"_s));
+#ifdef Q_OS_WIN
+        // Windows takes the data folder from no variable: the tests' own one, emptied.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+#endif
     }
 
     void outcomes_data()
@@ -155,14 +161,20 @@ private Q_SLOTS:
     void runsInThePrivateFolder()
     {
         QTemporaryDir scripts;
-        const QString script = scripts.filePath(u"yt-dlp"_s);
+        const QString script = scripts.filePath(YtDlpLocator::executableName());
+#ifdef Q_OS_WIN
+        // A copy of the stand-in that plays the script at its end (tests/windows/fake_ytdlp.cpp).
+        writeFile(script, readFile(fakeYtDlp)
+                              + "\nQUILLORY_FAKE_SCRIPT\ncwd\nout yt-dlp is up to date (stable@2026.10.26)\\n\n");
+#else
         writeFile(script, "#!/bin/sh\npwd -P\necho 'yt-dlp is up to date (stable@2026.10.26)'\n");
+#endif
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
         YtDlpUpdate update;
         update.setProperty("locator", QVariant::fromValue(&m_locator));
         runUpdate(update, YtDlpResolution(script, YtDlpSource::SystemPath));
         QCOMPARE(update.outcome(), YtDlpUpdate::UpToDate);
-        QCOMPARE(update.output().section(u'\n', 0, 0),
+        QCOMPARE(QDir::fromNativeSeparators(update.output().section(u'\n', 0, 0)),
                  QFileInfo(m_locator.processes().workingFolder()).canonicalFilePath());
     }
 
@@ -223,7 +235,8 @@ private Q_SLOTS:
         runUpdate(update, resolution);
         QCOMPARE(int(update.outcome()), outcome);
         QCOMPARE(update.message(), message);
-        QVERIFY2(update.output().startsWith(u"Fetching yt-dlp from "_s + server.address() + u'…'),
+        QVERIFY2(update.output().startsWith(u"Fetching "_s + YtDlpLocator::executableName() + u" from "_s
+                                            + server.address() + u'…'),
                  qPrintable(update.output()));
         QCOMPARE(replaced.count(), outcome == YtDlpUpdate::Updated ? 1 : 0);
         if (outcome == YtDlpUpdate::Updated)
@@ -275,6 +288,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setOrganizationName(u"Pelmar"_s);
     app.setApplicationName(u"Quillory"_s);
+#ifdef Q_OS_WIN
+    QStandardPaths::setTestModeEnabled(true);
+#endif
     TestYtDlpUpdate test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

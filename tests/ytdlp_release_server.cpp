@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString folder = u"/yt-dlp/yt-dlp/releases/latest/download"_s;
-const QString fakeYtDlp = QStringLiteral(QUILLORY_TESTS_DIR "/fake_ytdlp");
+const QString fakeYtDlp = QStringLiteral(QUILLORY_FAKE_YTDLP);
 } // namespace
 
 YtDlpReleaseServer::YtDlpReleaseServer()
@@ -99,6 +99,13 @@ namespace ReleaseBuilds {
 
 QByteArray packedFake(const QString &version)
 {
+#ifdef Q_OS_WIN
+    // The stand-in for yt-dlp.exe answers as the release whose version a trailer names.
+    QFile program(fakeYtDlp);
+    if (!program.open(QIODevice::ReadOnly))
+        return {};
+    return program.readAll() + "\nQUILLORY_FAKE_RELEASE " + version.toUtf8() + "\n";
+#else
     QTemporaryDir scratch;
     QFile source(fakeYtDlp);
     if (!scratch.isValid() || !source.open(QIODevice::ReadOnly))
@@ -120,6 +127,7 @@ QByteArray packedFake(const QString &version)
         return {};
     QFile packed(output);
     return packed.open(QIODevice::ReadOnly) ? packed.readAll() : QByteArray();
+#endif
 }
 
 QByteArray sumOf(const QByteArray &bytes)

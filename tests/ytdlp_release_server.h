@@ -48,8 +48,8 @@ private:
 };
 
 namespace ReleaseBuilds {
-// The fake yt-dlp packed as yt-dlp's release is (a Python zipapp, as the built-in copy is packed), answering
-// --version with version. Empty when python3 could not pack it.
+// The fake yt-dlp packed as yt-dlp's release is (a Python zipapp, as the built-in copy is packed; on Windows
+// the stand-in program with a trailer), answering --version with version. Empty when it could not be packed.
 QByteArray packedFake(const QString &version);
 // The lower-case hex SHA-256 of bytes, as SHA2-256SUMS lists it.
 QByteArray sumOf(const QByteArray &bytes);

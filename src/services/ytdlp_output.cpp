@@ -2,6 +2,7 @@
 
 #include "core/video_site.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,13 +18,20 @@ constexpr QStringView subtitlesMarker = u"Writing video subtitles to:";
 constexpr QStringView infoMarker = u"[info] Writing video metadata as JSON to:";
 constexpr QStringView errorMarker = u"ERROR:";
 
+// A path as yt-dlp prints it, with Qt's separators: yt-dlp.exe gives Windows' own ("C:\\Users\\…"), which
+// would not match the app's paths of the same files.
+QString pathOf(QStringView printed)
+{
+    return QDir::fromNativeSeparators(printed.trimmed().toString());
+}
+
 // The path after the last subtitles marker of the line, or nothing when the line has no marker.
 std::optional<QString> subtitlesPath(QStringView line)
 {
     const qsizetype marker = line.lastIndexOf(subtitlesMarker);
     if (marker < 0)
         return std::nullopt;
-    return line.sliced(marker + subtitlesMarker.size()).trimmed().toString();
+    return pathOf(line.sliced(marker + subtitlesMarker.size()));
 }
 
 // "My Stream [abc].live_chat.json" gives "My Stream"; a name without " [" after its first character gives
@@ -200,7 +208,7 @@ DownloadLine readDownloadLine(QStringView line)
     } else if (line.contains(u"[info]") && line.contains(u".info.json")) {
         meaning.step = Step::WritingMetadata;
         if (const qsizetype marker = line.indexOf(infoMarker); marker >= 0) {
-            const QString infoPath = line.sliced(marker + infoMarker.size()).trimmed().toString();
+            const QString infoPath = pathOf(line.sliced(marker + infoMarker.size()));
             if (!infoPath.isEmpty())
                 meaning.infoFile = infoPath;
         }
