@@ -90,9 +90,6 @@ class TestChannelArchive : public QObject
 private Q_SLOTS:
     void init()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the Windows yt-dlp stand-in does not play channel listings");
-#endif
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(path(u"state"_s)) && QDir().mkpath(path(u"out"_s)));
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(path(u"state"_s)));

@@ -200,9 +200,6 @@ class TestChannelService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the Windows yt-dlp stand-in does not play channel look-ups");
-#endif
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         m_stateDir = m_dir.filePath(u"fake-state"_s);
@@ -212,7 +209,12 @@ private Q_SLOTS:
         qputenv("FAKE_YTDLP_STATE", QFile::encodeName(m_stateDir));
 
         // A file that exists but is no program: the locator offers it, the system refuses to run it.
+        // Windows starts only an .exe, so there the name must be one for the system to be asked at all.
+#ifdef Q_OS_WIN
+        m_unstartable = m_dir.filePath(u"not-a-program.exe"_s);
+#else
         m_unstartable = m_dir.filePath(u"not-a-program"_s);
+#endif
         QFile file(m_unstartable);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("just text\n");
