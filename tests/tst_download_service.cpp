@@ -974,12 +974,18 @@ private Q_SLOTS:
         QProcess app;
         app.start(QStringLiteral(QUILLORY_QUIT_PROBE), {m_dir->path(), m_outputDir});
         QVERIFY(app.waitForStarted());
-        // The download's two processes, the live capture's and the channel lookup's.
-        QTRY_VERIFY_WITH_TIMEOUT(fakeProcesses().size() >= 4, 60'000);
-        const auto processes = fakeProcesses();
-        QVERIFY(std::any_of(processes.cbegin(), processes.cend(), [](const auto &p) { return p.second == u"child"_s; }));
-        for (const auto &[pid, folder] : processes)
-            QVERIFY2(!isGone(pid), qPrintable(folder));
+        // Running at once: the download's two processes and the live capture's (a channel lookup or a version
+        // check may have come and gone already).
+        const auto running = [this] {
+            auto processes = fakeProcesses();
+            processes.removeIf([](const auto &p) { return isGone(p.first); });
+            return processes;
+        };
+        const auto withChild = [](const auto &processes) {
+            return std::any_of(processes.cbegin(), processes.cend(), [](const auto &p) { return p.second == u"child"_s; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(running().size() >= 3 && withChild(running()), 60'000);
+        const auto processes = running();
         app.kill();
         QVERIFY(app.waitForFinished());
         for (const auto &[pid, folder] : processes)

@@ -23,6 +23,11 @@ void chooseGraphicsBackend()
     // Under Wine, Direct3D 11 goes through vkd3d, whose shader compiler refuses Qt's shaders and leaves the
     // window blank; Wine's OpenGL draws it. On Windows Qt keeps its own choice: Direct3D 11 on the graphics
     // card, or WARP without one.
-    if (runsUnderWine() && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+    if (!runsUnderWine())
+        return;
+    if (!qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // With its own render thread on Wine's OpenGL, the app never ends after its window closes.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
 }

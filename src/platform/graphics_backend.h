@@ -3,5 +3,5 @@
 // Whether this Windows program runs under Wine rather than on Windows itself; false elsewhere.
 bool runsUnderWine();
 
-// Picks the graphics API for Qt Quick before the first window, unless QSG_RHI_BACKEND names one.
+// Picks how Qt Quick draws, before the first window, unless QSG_RHI_BACKEND or QSG_RENDER_LOOP say.
 void chooseGraphicsBackend();
