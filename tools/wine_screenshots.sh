@@ -43,7 +43,12 @@ PY
 set -euo pipefail
 wine "$portable/quillory.exe" -qwindowgeometry 1040x900+0+0 > /dev/null 2>&1 & app=$!
 sleep 25
-shot() { import -window "$(xdotool search --name '^Quillory$' | head -n 1)" "$out/$1.png"; echo "$out/$1.png"; }
+shot() {
+    local window
+    window=$(xdotool search --onlyvisible --name Quillory | head -n 1)
+    import -window "${window:-root}" "$out/$1.png"
+    echo "$out/$1.png"
+}
 # The link box has the focus, as at every start.
 xdotool type --delay 5 "https://www.youtube.com/watch?v=ok"
 xdotool key Return
