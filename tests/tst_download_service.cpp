@@ -1,4 +1,5 @@
 #include "chat_samples.h"
+#include "process_state.h"
 #include "services/channel_service.h"
 #include "services/chat_converter.h"
 #include "services/download_service.h"
@@ -16,10 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <csignal>
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -63,24 +60,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Whether the process has ended; a zombie that nobody has reaped yet counts as ended.
-bool isGone(qint64 pid)
-{
-#ifdef Q_OS_WIN
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
-    if (!process)
-        return true;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-#else
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    const QList<QByteArray> fields = readAll(u"/proc/%1/stat"_s.arg(pid)).split(' ');
-    return fields.size() > 2 && fields.at(2) == "Z";
-#endif
 }
 
 // The names in a folder, hidden ones too.

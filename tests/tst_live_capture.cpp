@@ -6,17 +6,13 @@
 #include "services/chat_converter.h"
 #include "services/download_service.h"
 #include "services/ytdlp_locator.h"
+#include "process_state.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#else
-#include <csignal>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,25 +24,6 @@ const QString title = u"Nocna rozmowa o sieciach — na żywo"_s;
 QString watchUrl(const QString &scenario)
 {
     return u"https://www.youtube.com/watch?v="_s + scenario;
-}
-
-// Whether the process has ended; a zombie that nobody has reaped yet counts as ended.
-bool isGone(qint64 pid)
-{
-#ifdef Q_OS_WIN
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
-    if (!process)
-        return true;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-#else
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    const QList<QByteArray> fields = stat.open(QIODevice::ReadOnly) ? stat.readAll().split(' ') : QList<QByteArray>();
-    return fields.size() > 2 && fields.at(2) == "Z";
-#endif
 }
 
 } // namespace
